@@ -1,0 +1,31 @@
+// Small Windows-style system services.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace os {
+
+// Monotonic milliseconds, wrapping at 32 bits.
+std::uint32_t GetTickCount();
+
+// Last-write time of a file as seconds since the epoch in local time, or -1.
+std::int64_t FileAge(const std::string& path);
+
+// Single instance: looks for a running program that registered this title (for
+// this user only); when one answers, it is asked to raise and show its window
+// and the call returns true.
+bool FindAndRaiseWindow(const std::string& title);
+
+// Registers the title; onRaise runs on the GUI thread when a later start asks.
+// Returns false when the registration failed (the program runs anyway).
+bool RegisterWindowTitle(const std::string& title, std::function<void()> onRaise);
+void UnregisterWindowTitle();
+
+// Starts a Windows-style command line (quoted first token, Windows splitting
+// rules; "explorer.exe" means the system's folder viewer) without a shell and
+// waits for its end. Returns false when nothing could be started.
+bool CreateProcessAndWait(const std::string& commandLine);
+
+}  // namespace os

@@ -1,0 +1,346 @@
+#include "vcl/controls.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <climits>
+#include <iconv.h>
+#include <unistd.h>
+
+#include "vcl/menus.h"
+
+// ---------------------------------------------------------------- text
+
+namespace {
+
+std::string Convert(const char* to, const char* from, const std::string& in) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return in;
+    std::string out;
+    out.resize(in.size() * 4 + 8);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = out.data();
+    size_t dstLeft = out.size();
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) {
+            size_t used = static_cast<size_t>(dst - out.data());
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            dstLeft = out.size() - used;
+            continue;
+        }
+        // A byte (or character) the other side cannot hold becomes "?".
+        if (dstLeft == 0) {
+            size_t used = static_cast<size_t>(dst - out.data());
+            out.resize(out.size() * 2);
+            dst = out.data() + used;
+            dstLeft = out.size() - used;
+        }
+        *dst++ = '?';
+        --dstLeft;
+        if (std::string(from) == "UTF-8") {
+            // Skip one whole UTF-8 character.
+            unsigned char c = static_cast<unsigned char>(*src);
+            size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+            n = std::min(n, srcLeft);
+            src += n;
+            srcLeft -= n;
+        } else {
+            ++src;
+            --srcLeft;
+        }
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    out.resize(static_cast<size_t>(dst - out.data()));
+    iconv_close(cd);
+    return out;
+}
+
+}  // namespace
+
+std::string ToSjis(const QString& s) { return Convert("CP932", "UTF-8", s.toUtf8().toStdString()); }
+
+QString ToQ(const std::string& sjis) { return QString::fromUtf8(Convert("UTF-8", "CP932", sjis).c_str()); }
+
+// ---------------------------------------------------------------- dispatch
+
+void Dispatch(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+    } catch (const std::exception& e) {
+        Application->ShowException(Exception(e.what()));
+    } catch (...) {
+        Application->ShowException(Exception(""));
+    }
+}
+
+// ---------------------------------------------------------------- control
+
+namespace {
+
+QColor ToQColor(TColor c) {
+    if (c & 0x80000000u) {
+        QPalette p = QApplication::palette();
+        switch (c) {
+            case clBtnFace: return p.color(QPalette::Button);
+            case clWindow: return p.color(QPalette::Base);
+            default: return p.color(QPalette::WindowText);
+        }
+    }
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+QString FontFamily(const std::string& name) {
+    if (name == kFontPGothic) return "IPAPGothic";
+    if (name == kFontGothic) return "IPAGothic";
+    return ToQ(name);
+}
+
+// Forwards the widget's double-clicks to the control.
+class ControlFilter : public QObject {
+public:
+    explicit ControlFilter(TControl* c) : control_(c) {}
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonDblClick && o == control_->Widget()) {
+            control_->DblClick();
+        }
+        return false;
+    }
+
+private:
+    TControl* control_;
+};
+
+}  // namespace
+
+struct TControl::Impl {
+    QPointer<QWidget> widget;
+    std::unique_ptr<ControlFilter> filter;
+};
+
+TControl::TControl(TComponent* AOwner, QWidget* widget, bool autoParent) : TComponent(AOwner), impl_(new Impl) {
+    impl_->widget = widget;
+    impl_->filter.reset(new ControlFilter(this));
+    widget->installEventFilter(impl_->filter.get());
+    Left.Quiet(widget->x());
+    Top.Quiet(widget->y());
+    Width.Quiet(widget->width());
+    Height.Quiet(widget->height());
+    auto bounds = [this](const int&) {
+        if (!inGeometry_) BoundsChanged();
+    };
+    Left.Bind(bounds);
+    Top.Bind(bounds);
+    Width.Bind(bounds);
+    Height.Bind(bounds);
+    Visible.Bind([this](const bool& v) {
+        if (Widget()) Widget()->setVisible(v);
+        if (parent_ && Align() != alNone) parent_->Realign();
+    });
+    Enabled.Bind([this](const bool& e) {
+        if (Widget()) Widget()->setEnabled(e);
+    });
+    Align.Bind([this](const TAlign& a) {
+        if (!parent_) return;
+        auto& order = parent_->alignOrder_;
+        order.erase(std::remove(order.begin(), order.end(), this), order.end());
+        if (a != alNone) order.push_back(this);
+        parent_->Realign();
+    });
+    Anchors.Bind([this](const TAnchors&) { RecordAnchorGaps(); });
+    Caption.Bind([this](const std::string& c) { CaptionChanged(c); });
+    Hint.Bind([this](const std::string& h) {
+        if (Widget()) Widget()->setToolTip(ToQ(h));
+    });
+    if (autoParent)
+        if (auto* p = dynamic_cast<TWinControl*>(AOwner)) SetParent(p);
+    SetFont(font_);
+}
+
+TControl::~TControl() {
+    if (parent_) {
+        auto& c = parent_->controls_;
+        c.erase(std::remove(c.begin(), c.end(), this), c.end());
+        auto& o = parent_->alignOrder_;
+        o.erase(std::remove(o.begin(), o.end(), this), o.end());
+    }
+    if (impl_->widget) {
+        impl_->widget->removeEventFilter(impl_->filter.get());
+        delete impl_->widget.data();
+    }
+}
+
+QWidget* TControl::Widget() const { return impl_->widget.data(); }
+
+void TControl::SetParent(TWinControl* p) {
+    if (parent_ == p) return;
+    if (parent_) {
+        auto& c = parent_->controls_;
+        c.erase(std::remove(c.begin(), c.end(), this), c.end());
+    }
+    parent_ = p;
+    if (p) {
+        p->controls_.push_back(this);
+        Widget()->setParent(p->ClientWidget());
+        Widget()->setVisible(Visible());
+        SetFont(p->Font());
+        RecordAnchorGaps();
+    }
+}
+
+void TControl::SetBounds(int l, int t, int w, int h) {
+    inGeometry_ = true;
+    Left = l;
+    Top = t;
+    Width = w;
+    Height = h;
+    inGeometry_ = false;
+    BoundsChanged();
+}
+
+void TControl::SetFont(const TFont& f) {
+    font_ = f;
+    if (!Widget()) return;
+    QFont qf(FontFamily(f.Name));
+    qf.setPixelSize(std::max(1, f.Height < 0 ? -f.Height : f.Height));
+    qf.setBold(f.Style & fsBold);
+    qf.setItalic(f.Style & fsItalic);
+    qf.setUnderline(f.Style & fsUnderline);
+    Widget()->setFont(qf);
+    if (f.Color != clWindowText) {
+        QPalette p = Widget()->palette();
+        p.setColor(QPalette::WindowText, ToQColor(f.Color));
+        p.setColor(QPalette::ButtonText, ToQColor(f.Color));
+        p.setColor(QPalette::Text, ToQColor(f.Color));
+        Widget()->setPalette(p);
+    }
+}
+
+void TControl::SetColor(TColor c) {
+    if (!Widget()) return;
+    QPalette p = Widget()->palette();
+    p.setColor(QPalette::Window, ToQColor(c));
+    Widget()->setPalette(p);
+    Widget()->setAutoFillBackground(true);
+}
+
+void TControl::SetFocus() {
+    if (Widget()) Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+bool TControl::Focused() const { return Widget() && Widget()->hasFocus(); }
+
+void TControl::Click() {
+    if (OnClick) Dispatch([this] { OnClick(this); });
+}
+
+void TControl::DblClick() {
+    if (OnDblClick) Dispatch([this] { OnDblClick(this); });
+}
+
+void TControl::BoundsChanged() {
+    ApplyGeometry();
+    RecordAnchorGaps();
+    if (parent_ && Align() != alNone) parent_->Realign();
+}
+
+void TControl::ApplyGeometry() {
+    if (Widget()) Widget()->setGeometry(Left, Top, std::max(0, Width()), std::max(0, Height()));
+}
+
+void TControl::RecordAnchorGaps() {
+    if (!parent_) return;
+    rightGap_ = parent_->ClientWidth() - (Left + Width);
+    bottomGap_ = parent_->ClientHeight() - (Top + Height);
+}
+
+void TControl::GeometryFromWidget(int l, int t, int w, int h) {
+    Left.Quiet(l);
+    Top.Quiet(t);
+    Width.Quiet(w);
+    Height.Quiet(h);
+}
+
+// ---------------------------------------------------------------- win control
+
+TWinControl::TWinControl(TComponent* AOwner, QWidget* widget, bool autoParent)
+    : TControl(AOwner, widget, autoParent) {}
+
+QWidget* TWinControl::ClientWidget() const { return Widget(); }
+
+int TWinControl::ClientWidth() const { return Width; }
+
+int TWinControl::ClientHeight() const { return Height - ClientTop(); }
+
+void TWinControl::SetClientSize(int w, int h) {
+    inGeometry_ = true;
+    Width = w;
+    Height = h + ClientTop();
+    inGeometry_ = false;
+    BoundsChanged();
+}
+
+void TWinControl::BoundsChanged() {
+    TControl::BoundsChanged();
+    Realign();
+}
+
+void TWinControl::Realign() {
+    int l = 0, t = 0, r = ClientWidth(), b = ClientHeight();
+    auto place = [](TControl* c, int x, int y, int w, int h) {
+        c->inGeometry_ = true;
+        bool changed = c->Left != x || c->Top != y || c->Width != w || c->Height != h;
+        c->Left = x;
+        c->Top = y;
+        c->Width = w;
+        c->Height = h;
+        c->inGeometry_ = false;
+        c->ApplyGeometry();
+        if (changed)
+            if (auto* w2 = dynamic_cast<TWinControl*>(c)) w2->Realign();
+    };
+    for (TAlign pass : {alTop, alBottom, alLeft, alRight, alClient}) {
+        for (TControl* c : alignOrder_) {
+            if (c->Align() != pass || !c->Visible()) continue;
+            switch (pass) {
+                case alTop: place(c, l, t, r - l, c->Height); t += c->Height; break;
+                case alBottom: place(c, l, b - c->Height, r - l, c->Height); b -= c->Height; break;
+                case alLeft: place(c, l, t, c->Width, b - t); l += c->Width; break;
+                case alRight: place(c, r - c->Width, t, c->Width, b - t); r -= c->Width; break;
+                case alClient: place(c, l, t, r - l, b - t); break;
+                default: break;
+            }
+        }
+    }
+    for (TControl* c : controls_) {
+        if (c->Align() != alNone) continue;
+        int a = c->Anchors();
+        if (!(a & (akRight | akBottom))) continue;
+        int x = c->Left, y = c->Top, w = c->Width, h = c->Height;
+        if (a & akRight) {
+            if (a & akLeft) w = ClientWidth() - c->rightGap_ - x;
+            else x = ClientWidth() - c->rightGap_ - w;
+        }
+        if (a & akBottom) {
+            if (a & akTop) h = ClientHeight() - c->bottomGap_ - y;
+            else y = ClientHeight() - c->bottomGap_ - h;
+        }
+        int rg = c->rightGap_, bg = c->bottomGap_;
+        place(c, x, y, w, h);
+        c->rightGap_ = rg;
+        c->bottomGap_ = bg;
+    }
+}

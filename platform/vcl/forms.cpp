@@ -1,0 +1,385 @@
+// Forms, the application object and the Qt side of modal interaction.
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
+#include <climits>
+#include <unistd.h>
+
+#include "vcl/controls.h"
+#include "vcl/menus.h"
+
+namespace {
+
+class FormWidget : public QWidget {
+public:
+    explicit FormWidget(TForm* f) : form(f) {}
+    TForm* form;
+    QMenuBar* menuBar = nullptr;
+    QWidget* client = nullptr;
+
+    void LayoutClient() {
+        int top = menuBar && menuBar->isVisible() ? menuBar->sizeHint().height() : 0;
+        if (menuBar) menuBar->setGeometry(0, 0, width(), top);
+        client->setGeometry(0, top, width(), std::max(0, height() - top));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override {
+        LayoutClient();
+        if (form) form->WidgetResized(width(), height());
+    }
+    void moveEvent(QMoveEvent*) override {
+        if (form) form->GeometryFromWidget(x(), y(), form->Width, form->Height);
+    }
+    void closeEvent(QCloseEvent* e) override {
+        e->ignore();
+        if (form) form->RequestClose();
+    }
+    void showEvent(QShowEvent*) override {
+        if (form) form->WidgetShown();
+    }
+    void changeEvent(QEvent* e) override {
+        if (e->type() == QEvent::ActivationChange && isActiveWindow() && form) form->WidgetActivated();
+        if (e->type() == QEvent::WindowStateChange && form) {
+            TWindowState s = (windowState() & Qt::WindowMinimized)   ? wsMinimized
+                             : (windowState() & Qt::WindowMaximized) ? wsMaximized
+                                                                      : wsNormal;
+            form->WindowState.Quiet(s);
+        }
+        QWidget::changeEvent(e);
+    }
+};
+
+class QtSeam : public TModalSeam {
+public:
+    int MessageBox(const std::string& text, const std::string& caption, int flags) override {
+        QMessageBox box;
+        box.setWindowTitle(ToQ(caption));
+        box.setText(ToQ(text));
+        switch (flags & 0xF0) {
+            case MB_ICONSTOP: box.setIcon(QMessageBox::Critical); break;
+            case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+            case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+            case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+            default: box.setIcon(QMessageBox::NoIcon); break;
+        }
+        switch (flags & 0x0F) {
+            case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+            case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+            default: box.setStandardButtons(QMessageBox::Ok); break;
+        }
+        switch (box.exec()) {
+            case QMessageBox::Ok: return IDOK;
+            case QMessageBox::Yes: return IDYES;
+            case QMessageBox::No: return IDNO;
+            default: return (flags & 0x0F) == MB_YESNO ? IDNO : IDCANCEL;
+        }
+    }
+    void ShowMessage(const std::string& text, const std::string& caption) override {
+        MessageBox(text, caption, MB_OK);
+    }
+    void ShowException(const std::string& message, const std::string& caption) override {
+        MessageBox(message, caption, MB_OK | MB_ICONSTOP);
+    }
+    int ShowModal(TForm& form) override {
+        QWidget* w = form.Widget();
+        w->setWindowModality(Qt::ApplicationModal);
+        form.Show();
+        QPointer<QWidget> guard(w);
+        while (guard && form.ModalResult == mrNone && w->isVisible() && !Application->Terminated)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        if (guard) w->setWindowModality(Qt::NonModal);
+        return form.ModalResult;
+    }
+    TMenuItem* Popup(TPopupMenu& menu, int x, int y) override {
+        QAction* a = menu.Menu()->exec(QPoint(x, y));
+        if (!a) return nullptr;
+        for (TMenuItem* item : menu.Items())
+            if (item->Action() == a) return item;
+        return nullptr;
+    }
+};
+
+QtSeam qtSeam;
+TModalSeam* currentSeam = &qtSeam;
+
+}  // namespace
+
+TModalSeam& ModalSeam() { return *currentSeam; }
+
+void SetModalSeam(TModalSeam* seam) { currentSeam = seam ? seam : &qtSeam; }
+
+// ---------------------------------------------------------------- form
+
+struct TForm::FormImpl {
+    FormWidget* widget;
+};
+
+static FormWidget* NewFormWidget() {
+    auto* w = new FormWidget(nullptr);
+    w->client = new QWidget(w);
+    w->setAttribute(Qt::WA_DeleteOnClose, false);
+    return w;
+}
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, NewFormWidget(), false), fimpl_(new FormImpl) {
+    fimpl_->widget = static_cast<FormWidget*>(Widget());
+    fimpl_->widget->form = this;
+    Visible.Quiet(false);
+    Visible.Bind([this](const bool& v) {
+        if (v) Show();
+        else if (Widget()) Widget()->hide();
+    });
+    WindowState.Bind([this](const TWindowState& s) {
+        if (!Widget()) return;
+        if (s == wsMinimized) Widget()->setWindowState(Widget()->windowState() | Qt::WindowMinimized);
+        else if (s == wsMaximized) Widget()->setWindowState(Qt::WindowMaximized);
+        else Widget()->setWindowState(Qt::WindowNoState);
+    });
+    auto flags = [this](const auto&) {
+        Qt::WindowFlags f = Qt::Window;
+        if (BorderStyle() == bsNone) f |= Qt::FramelessWindowHint;
+        if (BorderStyle() == bsDialog) f = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+        if (StayOnTop()) f |= Qt::WindowStaysOnTopHint;
+        bool vis = Widget()->isVisible();
+        Widget()->setWindowFlags(f);
+        if (vis) Widget()->show();
+    };
+    BorderStyle.Bind(flags);
+    StayOnTop.Bind(flags);
+    SetBounds(0, 0, 320, 240);
+}
+
+TForm::~TForm() {
+    if (fimpl_->widget) fimpl_->widget->form = nullptr;
+}
+
+QWidget* TForm::ClientWidget() const { return fimpl_->widget->client; }
+
+int TForm::ClientTop() const {
+    auto* w = fimpl_->widget;
+    return w->menuBar ? w->menuBar->sizeHint().height() : 0;
+}
+
+void TForm::SetMenu(TMainMenu* m) {
+    menu_ = m;
+    auto* w = fimpl_->widget;
+    if (!w->menuBar) w->menuBar = new QMenuBar(w);
+    w->menuBar->clear();
+    m->AttachTo(w->menuBar);
+    w->menuBar->show();
+    w->LayoutClient();
+    Realign();
+}
+
+void TForm::ApplyGeometry() {
+    auto* w = fimpl_->widget;
+    if (BorderStyle() == bsDialog || BorderStyle() == bsNone) w->setFixedSize(std::max(0, Width()), std::max(0, Height()));
+    else {
+        w->setMinimumSize(0, 0);
+        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    w->setGeometry(Left, Top, std::max(1, Width()), std::max(1, Height()));
+    w->LayoutClient();
+}
+
+void TForm::CaptionChanged(const std::string& c) { Widget()->setWindowTitle(ToQ(c)); }
+
+void TForm::DoCreate() {
+    if (OnCreate) OnCreate(this);
+}
+
+void TForm::PlaceOnFirstShow() {
+    int l = Left, t = Top;
+    switch (Position()) {
+        case poScreenCenter:
+            l = (Screen->Width() - Width) / 2;
+            t = (Screen->Height() - Height) / 2;
+            break;
+        case poMainFormCenter:
+        case poOwnerFormCenter: {
+            TForm* o = dynamic_cast<TForm*>(Owner());
+            if (Position() == poMainFormCenter || !o) o = Application->MainForm;
+            if (o && o != this) {
+                l = o->Left + (o->Width - Width) / 2;
+                t = o->Top + (o->Height - Height) / 2;
+            } else {
+                l = (Screen->Width() - Width) / 2;
+                t = (Screen->Height() - Height) / 2;
+            }
+            break;
+        }
+        default: break;
+    }
+    inGeometry_ = true;
+    Left = l;
+    Top = t;
+    inGeometry_ = false;
+    ApplyGeometry();
+}
+
+void TForm::Show() {
+    // Owner-centred dialogs are placed at every showing; screen-centred forms once.
+    if (!shownOnce_ || Position() == poOwnerFormCenter || Position() == poMainFormCenter) PlaceOnFirstShow();
+    bool first = !shownOnce_;
+    shownOnce_ = true;
+    Visible.Quiet(true);
+    activated_ = false;
+    Widget()->show();
+    Widget()->raise();
+    Widget()->activateWindow();
+    (void)first;
+}
+
+void TForm::WidgetShown() {
+    if (OnShow) Dispatch([this] { OnShow(this); });
+}
+
+void TForm::WidgetActivated() {
+    if (activated_) return;
+    activated_ = true;
+    if (OnActivate) Dispatch([this] { OnActivate(this); });
+}
+
+void TForm::WidgetResized(int w, int h) {
+    if (inGeometry_) return;
+    Width.Quiet(w);
+    Height.Quiet(h);
+    NotifyResize();
+}
+
+void TForm::BoundsChanged() {
+    ApplyGeometry();
+    NotifyResize();
+}
+
+// OnResize runs for every change of size, by the operator or by the program.
+void TForm::NotifyResize() {
+    if (Width == notifiedW_ && Height == notifiedH_) return;
+    notifiedW_ = Width;
+    notifiedH_ = Height;
+    Realign();
+    if (OnResize) Dispatch([this] { OnResize(this); });
+}
+
+void TForm::ShowNormalOnTop() {
+    QWidget* w = Widget();
+    w->showNormal();
+    w->raise();
+    w->activateWindow();
+    Visible.Quiet(true);
+    WindowState.Quiet(wsNormal);
+}
+
+bool TForm::Showing() const { return Widget() && Widget()->isVisible(); }
+
+bool TForm::RequestClose() {
+    TCloseAction action = inModal_ ? caHide : caHide;
+    if (OnClose) {
+        bool ok = true;
+        try {
+            OnClose(this, action);
+        } catch (const Exception& e) {
+            Application->ShowException(e);
+            ok = false;
+        }
+        if (!ok) return false;
+    }
+    if (action == caNone) return false;
+    if (action == caMinimize) {
+        WindowState = wsMinimized;
+        return true;
+    }
+    if (inModal_ && ModalResult == mrNone) ModalResult.Quiet(mrCancel);
+    Visible.Quiet(false);
+    Widget()->hide();
+    if (Application->MainForm == this) Application->Terminate();
+    return true;
+}
+
+void TForm::Close() { RequestClose(); }
+
+int TForm::ShowModal() {
+    ModalResult.Quiet(mrNone);
+    inModal_ = true;
+    int r = ModalSeam().ShowModal(*this);
+    inModal_ = false;
+    if (Visible()) {
+        Visible.Quiet(false);
+        Widget()->hide();
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- application
+
+static TApplication theApplication;
+TApplication* Application = &theApplication;
+static TScreen theScreen;
+TScreen* Screen = &theScreen;
+
+TApplication::TApplication() : TComponent(nullptr) {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) ExeName.assign(buf, static_cast<size_t>(n));
+}
+
+TApplication::~TApplication() = default;
+
+void TApplication::Initialize() {
+    if (!QApplication::instance()) {
+        static int argc = 1;
+        static char arg0[] = "KVX5";
+        static char* argv[] = {arg0, nullptr};
+        new QApplication(argc, argv);
+    }
+    Terminated = false;
+    MainForm = nullptr;
+    Title.Bind([](const std::string& t) { QApplication::setApplicationDisplayName(ToQ(t)); });
+}
+
+void TApplication::Run() {
+    if (MainForm && !Terminated) MainForm->Show();
+    while (!Terminated) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void TApplication::Terminate() { Terminated = true; QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::User)); }
+
+void TApplication::ProcessMessages() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::WaitMessages(int ms) {
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(std::max(0, ms));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+int TApplication::MessageBox(const std::string& text, const std::string& caption, int flags) {
+    return ModalSeam().MessageBox(text, caption, flags);
+}
+
+void TApplication::ShowException(const Exception& e) { ModalSeam().ShowException(e.Message(), Title); }
+
+void ShowMessage(const std::string& text) { ModalSeam().ShowMessage(text, Application->Title); }
+
+int TScreen::Width() const {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().width() : 1024;
+}
+
+int TScreen::Height() const {
+    QScreen* s = QGuiApplication::primaryScreen();
+    return s ? s->geometry().height() : 768;
+}

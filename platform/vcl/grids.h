@@ -1,0 +1,124 @@
+// The string grid: fixed first row and column, cells as Shift-JIS text, the
+// component library's selection event and index error.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "vcl/controls.h"
+
+enum TGridOption {
+    goFixedVertLine = 1 << 0,
+    goFixedHorzLine = 1 << 1,
+    goVertLine = 1 << 2,
+    goHorzLine = 1 << 3,
+    goRangeSelect = 1 << 4,
+    goDrawFocusSelected = 1 << 5,
+    goColSizing = 1 << 6,
+    goEditing = 1 << 7,
+    goRowSelect = 1 << 8,
+    goThumbTracking = 1 << 9,
+    goTabs = 1 << 10,
+};
+using TGridOptions = int;
+
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
+using TSelectCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)>;
+
+class TStringGrid;
+
+// Cells[col][row] reads and writes a cell.
+class TGridCellRef {
+public:
+    TGridCellRef(TStringGrid* g, int c, int r) : g_(g), c_(c), r_(r) {}
+    TGridCellRef& operator=(const std::string& s);
+    TGridCellRef& operator=(const TGridCellRef& o) { return *this = std::string(o); }
+    operator std::string() const;
+    std::string str() const { return *this; }
+    bool empty() const { return str().empty(); }
+
+private:
+    TStringGrid* g_;
+    int c_, r_;
+};
+
+class TGridColumnRef {
+public:
+    TGridColumnRef(TStringGrid* g, int c) : g_(g), c_(c) {}
+    TGridCellRef operator[](int r) const { return {g_, c_, r}; }
+
+private:
+    TStringGrid* g_;
+    int c_;
+};
+
+class TGridCells {
+public:
+    explicit TGridCells(TStringGrid* g) : g_(g) {}
+    TGridColumnRef operator[](int c) const { return {g_, c}; }
+
+private:
+    TStringGrid* g_;
+};
+
+class TStringGrid : public TWinControl {
+public:
+    explicit TStringGrid(TComponent* AOwner);
+    ~TStringGrid() override;
+
+    Prop<int> ColCount{5};
+    Prop<int> RowCount{5};
+    Prop<int> FixedCols{1};
+    Prop<int> FixedRows{1};
+    Prop<int> DefaultRowHeight{24};
+    Prop<int> DefaultColWidth{64};
+    Prop<TGridOptions> Options{goFixedVertLine | goFixedHorzLine | goVertLine | goHorzLine | goRangeSelect};
+    TGridCells Cells{this};
+
+    int ColWidths(int c) const;
+    void SetColWidth(int c, int w);
+    int RowHeights(int r) const;
+
+    // Current cell. Setting it runs OnSelectCell (not for the current cell) and
+    // raises EInvalidGridOperation for a cell outside the grid.
+    int Row() const { return row_; }
+    int Col() const { return col_; }
+    void SetRow(int r);
+    void SetCol(int c);
+    bool EditorMode() const;
+    void SetEditorMode(bool on);
+    TRect CellRect(int c, int r) const;
+    void MouseToCell(int x, int y, int& c, int& r) const;
+
+    TSelectCellEvent OnSelectCell;
+    TKeyPressEvent OnKeyPress;
+
+    std::string GetCell(int c, int r) const;
+    void SetCell(int c, int r, const std::string& s);
+
+    // Operator input, also used by tests: a click on a cell, a key, a right click.
+    void ClickCell(int c, int r);
+    void KeyPress(char key);
+    void RightClick(int screenX, int screenY);
+
+    // Internal: the widget reports a cell the operator moved to, or an edit.
+    bool OperatorMove(int c, int r);
+    void EditedFromWidget(int c, int r, const std::string& s);
+    void OwnKeyHandling(char key);
+
+private:
+    void Rebuild();
+    void SyncWidgetCurrent();
+    void ApplyOptions();
+    bool MoveTo(int c, int r);
+
+    std::vector<std::vector<std::string>> cells_;  // [row][col]
+    std::vector<int> colWidths_;
+    int row_ = 1, col_ = 1;
+    bool syncing_ = false;
+    struct GridImpl;
+    GridImpl* g_;
+};

@@ -1,0 +1,134 @@
+// The receive thread: requests polls of the port on the GUI thread, cuts the
+// bytes into lines and watches the link.
+#include "K_Com.h"
+#include "K_Main.h"
+#include "os/winbase.h"
+#include "vcl/sysutils.h"
+
+namespace {
+
+// Between polls the thread sleeps until input arrives or this many ms pass,
+// which is short enough to notice a due time-out or a termination request.
+constexpr int kIdleWaitMs = 5;
+
+}  // namespace
+
+TRecvThread::TRecvThread() : TThread(true), handle_(PortHandle) {
+    Priority = tpIdle;
+    FreeOnTerminate = true;
+    RecvCount = 0;
+    DlmtMode = RecvDlmtIndex(ComPara.RecvDlmt);
+    ComPara.PortError = false;
+    ComPara.ThreadRunning = true;
+    Resume();
+}
+
+void TRecvThread::Execute() {
+    while (!Terminated()) {
+        Synchronize([this] { PollPort(); });
+        if (ComPara.PortError) break;
+        if (!Terminated()) os::WaitCommInput(handle_, kIdleWaitMs);
+    }
+    if (ComPara.PortError) {
+        Synchronize([this] { CloseOnError(); });
+    } else {
+        ComPara.ThreadRunning = false;
+    }
+    WakeMainThread();
+}
+
+void TRecvThread::PollPort() {
+    std::uint32_t errors = 0;
+    os::COMSTAT stat;
+    // A port whose device has gone takes the same road as a line error.
+    if (!os::ClearCommError(PortHandle, errors, &stat)) errors = os::CE_IOE;
+    if (errors != 0) {
+        ComPara.PortError = true;
+        return;
+    }
+    std::uint32_t n = stat.cbInQue;
+    if (n > 0) {
+        // Exactly the bytes queued now, taken in one read and handled one by one.
+        std::string chunk(n, '\0');
+        std::uint32_t got = 0;
+        if (!os::ReadFile(PortHandle, chunk.data(), n, got)) got = 0;
+        for (std::uint32_t i = 0; i < got; ++i) {
+            unsigned char b = static_cast<unsigned char>(chunk[i]);
+            bool complete = false;
+            if (b == 0x06) {
+                RecvAck = true;
+            } else {
+                RecvBuf[RecvCount++] = b;
+                if (RecvCount > 4096) complete = true;
+                if (b == 0x00 && RecvCount > 10 && RecvBuf[RecvCount - 2] == 0 && RecvBuf[RecvCount - 3] == 0) {
+                    ComPara.PortError = true;
+                    return;
+                }
+                switch (DlmtMode) {
+                    case 1: if (b == 0x03) complete = true; break;
+                    case 2: if (b == 0x0D) complete = true; break;
+                    case 3: if (b == 0x0A) complete = true; break;
+                    case 4:
+                        if (b == 0x0A && RecvCount >= 2 && RecvBuf[RecvCount - 2] == 0x0D) {
+                            RecvCount -= 2;
+                            if (RecvCount == 0) RecvBuf[RecvCount++] = ' ';
+                            complete = true;
+                        }
+                        break;
+                    default: break;
+                }
+            }
+            if (complete) FlushLine();
+            LastTick = os::GetTickCount();
+        }
+    }
+    if (RecvCount > 0 && os::GetTickCount() - LastTick > ComPara.RecvTout) FlushLine();
+}
+
+std::string DisplayText(const unsigned char* bytes, int count) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string text;
+    text.reserve(static_cast<size_t>(count) + 16);
+    bool afterControl = false;
+    for (int i = 0; i < count; ++i) {
+        unsigned char b = bytes[i];
+        if (b < 0x20 || b == 0x7F) {
+            text += ' ';
+            text += hex[b >> 4];
+            text += hex[b & 0x0F];
+            text += 'h';
+            afterControl = true;
+        } else {
+            if (afterControl) {
+                text += ' ';
+                afterControl = false;
+            }
+            text += static_cast<char>(b);
+        }
+    }
+    return text;
+}
+
+void TRecvThread::FlushLine() {
+    std::string text = DisplayText(RecvBuf, RecvCount);
+    RecvCount = 0;
+    if (text.find("K-VX5") != std::string::npos) RecvAck = true;
+    if (frmMain) {
+        TMemoLines& lines = frmMain->memoRecv->Lines;
+        if (lines.Count() > 1000) lines.Clear();
+        lines.Add(text);
+    }
+    if (text.find("Kr:") != std::string::npos) RecvAck = true;
+}
+
+void TRecvThread::CloseOnError() {
+    if (frmMain) frmMain->PortPanel()->Text = ComPara.PortName + ":OFF";
+    os::EscapeCommFunction(PortHandle, os::CLRDTR);
+    os::EscapeCommFunction(PortHandle, os::CLRRTS);
+    os::CloseHandle(PortHandle);
+    ComPara.PortOpen = false;
+    ComPara.ThreadRunning = false;
+    ComPara.PortError = false;
+    Application->MessageBox(ComPara.PortName + " が閉じられました。\n通信設定をやり直して下さい。", "確認",
+                            MB_OK | MB_ICONEXCLAMATION);
+}

@@ -1,0 +1,3 @@
+#include "KVX5.h"
+
+int main() { return RunTool(); }

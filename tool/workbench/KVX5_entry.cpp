@@ -1,0 +1,33 @@
+#include "K_Com.h"
+#include "K_Layout.h"
+#include "K_Main.h"
+#include "K_MsgBox.h"
+#include "K_WaveEdit.h"
+#include "KVX5.h"
+#include "os/winbase.h"
+
+void CreateToolWindows() {
+    Application->CreateForm(frmMain);
+    Application->CreateForm(frmLayout);
+    Application->CreateForm(frmMsgBox);
+    Application->CreateForm(frmWaveEdit);
+}
+
+int RunTool() {
+    Application->Initialize();
+    if (os::FindAndRaiseWindow(AppTitle)) return 0;
+    try {
+        Application->Title = AppTitle;
+        os::RegisterWindowTitle(AppTitle, [] {
+            if (Application->MainForm) Application->MainForm->ShowNormalOnTop();
+        });
+        CreateToolWindows();
+        Application->Run();
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+    } catch (...) {
+        Application->ShowException(Exception(""));
+    }
+    os::UnregisterWindowTitle();
+    return 0;
+}

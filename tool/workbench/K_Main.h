@@ -1,0 +1,74 @@
+// The main window: the code table, the send box, the received-text pane and
+// the status bar.
+#pragma once
+
+#include <string>
+
+#include "vcl/controls.h"
+#include "vcl/grids.h"
+#include "vcl/menus.h"
+#include "vcl/stdctrls.h"
+
+inline constexpr const char* AppTitle = "MORKEL K-VX5 Tool";
+
+class TfrmMain : public TForm {
+public:
+    explicit TfrmMain(TComponent* Owner);
+
+    // Window description (K_Main_dfm.cpp).
+    TMainMenu* MainMenu1;
+    TMenuItem* mmFile;
+    TMenuItem* mmCleate;
+    TMenuItem* mmFileOpen;
+    TMenuItem* mmFileSave;
+    TMenuItem* N2;
+    TMenuItem* mmFileCom;
+    TMenuItem* N1;
+    TMenuItem* mmFileQuit;
+    TPanel* pnlTop;
+    TButton* btnTest;
+    TCheckBox* ckCursor;
+    TSpeedButton* btnLayout;
+    TSpeedButton* btnTablePrint;
+    TStringGrid* sGrid;
+    TSplitter* splitter;
+    TPanel* pnlRecv;
+    TPanel* pnlSend;
+    TButton* btnSend;
+    TComboBox* cmbSendText;
+    TSpeedButton* btnRecvClear;
+    TMemo* memoRecv;
+    TStatusBar* sBar;
+    TPopupMenu* ppMenu;
+    TMenuItem* ppCopy;
+    TMenuItem* ppPaste;
+    TMenuItem* ppDelete;
+    TMenuItem* ppInsert;
+    TMenuItem* N4;
+    TMenuItem* ppWaveEdit;
+    TMenuItem* ppCancel;
+
+    // Status panel roles.
+    TStatusPanel* PortPanel() const { return sBar->Panels(0); }
+    TStatusPanel* NoticePanel() const { return sBar->Panels(1); }
+    TStatusPanel* FilePanel() const { return sBar->Panels(2); }
+
+    // Handlers.
+    void FormCreate(TObject* Sender);
+    void FormShow(TObject* Sender);
+    void FormResize(TObject* Sender);
+    void FormClose(TObject* Sender, TCloseAction& Action);
+    void mmFileQuitClick(TObject* Sender);
+    void btnLayoutClick(TObject* Sender);
+    void sBarDblClick(TObject* Sender);
+    void btnTableWriteClick(TObject* Sender);
+
+    // Operations.
+    void SetModified(bool modified);
+    void InitTableGrid();
+
+private:
+    void CreateControls();
+};
+
+extern TfrmMain* frmMain;

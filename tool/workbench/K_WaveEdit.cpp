@@ -1,0 +1,12 @@
+#include "K_WaveEdit.h"
+
+TfrmWaveEdit* frmWaveEdit = nullptr;
+
+TfrmWaveEdit::TfrmWaveEdit(TComponent* Owner) : TForm(Owner) { CreateControls(); }
+
+void TfrmWaveEdit::CreateControls() {
+    Caption = "frmWaveEdit";
+    BorderStyle = bsDialog;
+    StayOnTop = true;
+    SetClientSize(329, 210);
+}
