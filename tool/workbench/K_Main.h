@@ -8,6 +8,7 @@
 #include "vcl/grids.h"
 #include "vcl/menus.h"
 #include "vcl/stdctrls.h"
+#include "K_Wave.h"
 
 inline constexpr const char* AppTitle = "MORKEL K-VX5 Tool";
 
@@ -62,6 +63,33 @@ public:
     void btnLayoutClick(TObject* Sender);
     void sBarDblClick(TObject* Sender);
     void btnTableWriteClick(TObject* Sender);
+
+    // Code table (K_Table.cpp).
+    void mmCleateClick(TObject* Sender);
+    void sGridSelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
+    void sGridKeyPress(TObject* Sender, char& Key);
+    void ppMenuPopup(TObject* Sender);
+    void ppCopyClick(TObject* Sender);
+    void ppPasteClick(TObject* Sender);
+    void ppDeleteClick(TObject* Sender);
+    void ppInsertClick(TObject* Sender);
+    void sGridDblClick(TObject* Sender);
+    void btnClearClick(TObject* Sender);
+    void ppLayoutSetClick(TObject* Sender);
+    void ClearTable();
+    void ClearWaveInfo(int n);
+    void SelectEmptyRow();
+
+    // Send box, received-text pane and fire test (K_Send.cpp).
+    void btnSendClick(TObject* Sender);
+    void cmbSendTextKeyPress(TObject* Sender, char& Key);
+    void AddSendHistory(const std::string& text);
+    void btnRecvClearClick(TObject* Sender);
+    void memoRecvDblClick(TObject* Sender);
+    void btnTestClick(TObject* Sender);
+
+    // Settings dialog (K_ComDlg.cpp).
+    void mmFileComClick(TObject* Sender);
 
     // Operations.
     void SetModified(bool modified);

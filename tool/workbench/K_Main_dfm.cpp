@@ -32,11 +32,11 @@ void TfrmMain::CreateControls() {
 
     MainMenu1 = new TMainMenu(this);
     mmFile = Item(this, "ﾌｧｲﾙ (&File)");
-    mmCleate = Item(this, "新規作成 (&New)");
+    mmCleate = Item(this, "新規作成 (&New)", [this](TObject* s) { mmCleateClick(s); });
     mmFileOpen = Item(this, "ﾌｧｲﾙを開く (&Open)");
     mmFileSave = Item(this, "ﾌｧｲﾙに保存 (&Save)");
     N2 = Item(this, "-");
-    mmFileCom = Item(this, "通信の設定 (&Com)");
+    mmFileCom = Item(this, "通信の設定 (&Com)", [this](TObject* s) { mmFileComClick(s); });
     N1 = Item(this, "-");
     mmFileQuit = Item(this, "終了 (&Quit)", [this](TObject* s) { mmFileQuitClick(s); });
     for (TMenuItem* m : {mmCleate, mmFileOpen, mmFileSave, N2, mmFileCom, N1, mmFileQuit}) mmFile->Add(m);
@@ -58,6 +58,7 @@ void TfrmMain::CreateControls() {
     btnTest = new TButton(pnlTop);
     btnTest->SetBounds(4, 4, 75, 21);
     btnTest->Caption = "発射テスト";
+    btnTest->OnClick = [this](TObject* s) { btnTestClick(s); };
 
     ckCursor = new TCheckBox(pnlTop);
     ckCursor->SetBounds(84, 8, 89, 17);
@@ -76,10 +77,11 @@ void TfrmMain::CreateControls() {
     btnTablePrint->Visible = false;
 
     ppMenu = new TPopupMenu(this);
-    ppCopy = Item(this, "コピー　(&Copy)");
-    ppPaste = Item(this, "貼付け (&Paste)");
-    ppDelete = Item(this, "削除 (&Delete)");
-    ppInsert = Item(this, "挿入 (&Insert)");
+    ppMenu->OnPopup = [this](TObject* s) { ppMenuPopup(s); };
+    ppCopy = Item(this, "コピー　(&Copy)", [this](TObject* s) { ppCopyClick(s); });
+    ppPaste = Item(this, "貼付け (&Paste)", [this](TObject* s) { ppPasteClick(s); });
+    ppDelete = Item(this, "削除 (&Delete)", [this](TObject* s) { ppDeleteClick(s); });
+    ppInsert = Item(this, "挿入 (&Insert)", [this](TObject* s) { ppInsertClick(s); });
     N4 = Item(this, "-");
     ppWaveEdit = Item(this, "波形情報の編集");
     ppWaveEdit->Visible = false;
@@ -97,6 +99,9 @@ void TfrmMain::CreateControls() {
                      goEditing | goRowSelect | goThumbTracking;
     sGrid->PopupMenu = ppMenu;
     sGrid->SetBounds(0, 29, ClientWidth(), 300);
+    sGrid->OnSelectCell = [this](TObject* s, int c, int r, bool& can) { sGridSelectCell(s, c, r, can); };
+    sGrid->OnKeyPress = [this](TObject* s, char& k) { sGridKeyPress(s, k); };
+    sGrid->OnDblClick = [this](TObject* s) { sGridDblClick(s); };
 
     pnlRecv = new TPanel(this);
     pnlRecv->SetBounds(0, ClientHeight() - 219, ClientWidth(), 200);
@@ -113,15 +118,18 @@ void TfrmMain::CreateControls() {
     btnSend = new TButton(pnlSend);
     btnSend->SetBounds(4, 4, 77, 25);
     btnSend->Caption = "K-VXに送信";
+    btnSend->OnClick = [this](TObject* s) { btnSendClick(s); };
 
     cmbSendText = new TComboBox(pnlSend);
     cmbSendText->SetBounds(88, 7, pnlSend->ClientWidth() - 88 - 61, 20);
     cmbSendText->Anchors = akLeft | akTop | akRight;
+    cmbSendText->OnKeyPress = [this](TObject* s, char& k) { cmbSendTextKeyPress(s, k); };
 
     btnRecvClear = new TSpeedButton(pnlSend);
     btnRecvClear->SetBounds(pnlSend->ClientWidth() - 57, 4, 53, 25);
     btnRecvClear->Caption = "Clear";
     btnRecvClear->Anchors = akTop | akRight;
+    btnRecvClear->OnClick = [this](TObject* s) { btnRecvClearClick(s); };
 
     memoRecv = new TMemo(pnlRecv);
     memoRecv->SetFont(FontOf("ＭＳ ゴシック", -15));
@@ -129,4 +137,5 @@ void TfrmMain::CreateControls() {
     memoRecv->WordWrap = false;
     memoRecv->ReadOnly = true;
     memoRecv->SetBounds(0, 33, pnlRecv->ClientWidth(), 167);
+    memoRecv->OnDblClick = [this](TObject* s) { memoRecvDblClick(s); };
 }
