@@ -238,6 +238,14 @@ namespace {
 class MemoWidget : public QPlainTextEdit {
 public:
     bool updating = false;
+    TMemo* memo = nullptr;
+
+protected:
+    // The handler runs after the widget has selected the double-clicked word.
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        QPlainTextEdit::mouseDoubleClickEvent(e);
+        if (memo && e->button() == Qt::LeftButton) memo->DblClick();
+    }
 };
 
 }  // namespace
@@ -257,6 +265,7 @@ void TMemoLines::Changed() { memo_->Rebuild(); }
 
 TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new MemoWidget) {
     auto* m = static_cast<MemoWidget*>(Widget());
+    m->memo = this;
     ScrollBars.Bind([m](const TScrollStyle& s) {
         m->setHorizontalScrollBarPolicy(s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
         m->setVerticalScrollBarPolicy(s == ssVertical || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
