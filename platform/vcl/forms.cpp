@@ -27,7 +27,7 @@ public:
     QWidget* client = nullptr;
 
     void LayoutClient() {
-        int top = menuBar && menuBar->isVisible() ? menuBar->sizeHint().height() : 0;
+        int top = menuBar ? menuBar->sizeHint().height() : 0;
         if (menuBar) menuBar->setGeometry(0, 0, width(), top);
         client->setGeometry(0, top, width(), std::max(0, height() - top));
     }
@@ -242,6 +242,9 @@ void TForm::Show() {
 
 void TForm::WidgetShown() {
     if (OnShow) Dispatch([this] { OnShow(this); });
+    // Showing a window sizes it anew, so OnResize runs as it does at every size change.
+    notifiedW_ = notifiedH_ = -1;
+    NotifyResize();
 }
 
 void TForm::WidgetActivated() {
