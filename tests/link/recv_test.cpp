@@ -1,0 +1,232 @@
+// The receive thread: line cutting, display text, reply flag, lost link.
+#include <thread>
+
+#include "board_sim.h"
+#include "tool_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class RecvTest : public ToolTest {
+protected:
+    // Starts the tool on a simulated board with these receive settings.
+    void Start(const std::string& recvDlmt, int tout = 100) {
+        responder.log.clear();
+        sim = std::make_unique<BoardSim>(PortDir(), "COM1");
+        WriteIni("[COMPORT]\r\nPortName=COM1\r\nRecvDlmt=" + recvDlmt + "\r\nRecvTout=" + std::to_string(tout) + "\r\n");
+        StartTool();
+        ASSERT_TRUE(ComPara.PortOpen);
+        ASSERT_TRUE(ComPara.ThreadRunning);
+        ASSERT_TRUE(PumpUntil([&] { return sim->WaitFor("Version\r\n", 0ms); }));
+        Pump(20);
+        Memo().Clear();
+        RecvAck = false;
+    }
+    TMemoLines& Memo() { return frmMain->memoRecv->Lines; }
+    std::vector<std::string> Shown() { return Memo().Items(); }
+    // Sends the bytes and pumps until the pane holds n lines.
+    std::vector<std::string> Receive(const std::string& bytes, size_t n, int ms = 3000) {
+        sim->Send(bytes);
+        PumpUntil([&] { return static_cast<size_t>(Memo().Count()) >= n; }, ms);
+        Pump(30);
+        return Shown();
+    }
+    void TearDown() override {
+        ToolTest::TearDown();
+        sim.reset();
+    }
+    std::unique_ptr<BoardSim> sim;
+};
+
+using Lines = std::vector<std::string>;
+
+TEST(DisplayText, ControlBytesAreShownInHex) {
+    struct Case {
+        std::string bytes, shown;
+    };
+    const Case cases[] = {
+        {"ABC", "ABC"},
+        {"AB\r", "AB 0Dh"},
+        {"\x02" "AB\x03", " 02h AB 03h"},
+        {std::string("A\0\0B", 4), "A 00h 00h B"},
+        {"\r A", " 0Dh  A"},
+        {"A\r\n", "A 0Dh 0Ah"},
+        {"\x7f\x1f~", " 7Fh 1Fh ~"},
+        {"\x82\xa0", "\x82\xa0"},  // Shift-JIS passes unchanged
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DisplayText(reinterpret_cast<const unsigned char*>(c.bytes.data()), static_cast<int>(c.bytes.size())),
+                  c.shown);
+    }
+}
+
+TEST_F(RecvTest, CrLfModeCutsAtCrLfOnly) {
+    Start("CRLF");
+    EXPECT_EQ(Receive("AB\r\nCD\r\n\r\n", 3), (Lines{"AB", "CD", " "}));
+    Memo().Clear();
+    // A lone CR or LF stays in the line; the time-out delivers it.
+    EXPECT_EQ(Receive("X\rY\nZ", 1), (Lines{"X 0Dh Y 0Ah Z"}));
+}
+
+TEST_F(RecvTest, SingleByteDelimitersStayInTheLine) {
+    struct Case {
+        const char* word;
+        std::string bytes;
+        Lines shown;
+    };
+    const Case cases[] = {
+        {"ETX", "\x02" "AB\x03" "CD\x03", {" 02h AB 03h", "CD 03h"}},
+        {"CR", "AB\rCD\r", {"AB 0Dh", "CD 0Dh"}},
+        {"LF", "A\r\nB\n", {"A 0Dh 0Ah", "B 0Ah"}},
+        // A board that ends its lines with CR LF, read in CR mode.
+        {"CR", "K1\r\nK2\r\n", {"K1 0Dh", " 0Ah K2 0Dh"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        Start(c.word);
+        EXPECT_EQ(Receive(c.bytes, c.shown.size()), c.shown);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(RecvTest, NoDelimiterEndsLinesBySilence) {
+    Start("無し");
+    sim->Send("AB\r\n");
+    Pump(40);
+    EXPECT_EQ(Memo().Count(), 0) << "nothing before the time-out";
+    PumpUntil([&] { return Memo().Count() == 1; }, 1000);
+    EXPECT_EQ(Shown(), (Lines{"AB 0Dh 0Ah"}));
+}
+
+TEST_F(RecvTest, ZeroTimeOutDeliversAtTheNextPoll) {
+    Start("無し", 0);
+    EXPECT_EQ(Receive("Q", 1, 500), (Lines{"Q"}));
+}
+
+TEST_F(RecvTest, AcknowledgeAndRepliesSetTheFlag) {
+    Start("CRLF");
+    EXPECT_EQ(Receive("A\x06" "B\r\n", 1), (Lines{"AB"}));
+    EXPECT_TRUE(RecvAck) << "0x06 inside a line";
+
+    struct Case {
+        std::string bytes;
+        bool ack;
+    };
+    const Case cases[] = {
+        {"K-VX5 Ver.1.00\r\n", true}, {"xx Kr:01\r\n", true},  {"k-vx5\r\n", false},
+        {"K-V\x01X5\r\n", false},     {"K\x02r:\r\n", false}, {"Kw:01\r\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        Memo().Clear();
+        RecvAck = false;
+        Receive(c.bytes, 1);
+        EXPECT_EQ(Memo().Count(), 1);
+        EXPECT_EQ(RecvAck, c.ack);
+    }
+}
+
+TEST_F(RecvTest, LinesEndAtTheirSizeLimit) {
+    Start("無し");
+    std::string big(4097, 'a');
+    Lines shown = Receive(big + "bc", 2);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], big) << "the 4097th byte ends the line";
+    EXPECT_EQ(shown[1], "bc");
+
+    Memo().Clear();
+    std::string exact(4096, 'z');
+    sim->Send(exact);
+    Pump(40);
+    EXPECT_EQ(Memo().Count(), 0) << "4096 bytes wait for the time-out";
+    PumpUntil([&] { return Memo().Count() == 1; }, 1000);
+    EXPECT_EQ(Shown(), (Lines{exact}));
+}
+
+TEST_F(RecvTest, ThreeZerosFromTheEleventhByteEndTheLink) {
+    struct Case {
+        std::string bytes;
+        bool ends;
+    };
+    const Case cases[] = {
+        {std::string("ABCDEFGH\0\0\0", 11), true},
+        {std::string(10, '\0'), false},
+        {std::string(11, '\0'), true},
+        {std::string("ABCDEFGHIJ\0\0X\0", 14), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        Start("CRLF");
+        sim->Send(c.bytes);
+        bool closed = PumpUntil([] { return !ComPara.PortOpen; }, c.ends ? 2000 : 400);
+        EXPECT_EQ(closed, c.ends);
+        if (c.ends) {
+            EXPECT_EQ(frmMain->PortPanel()->Text(), "COM1:OFF");
+            ASSERT_EQ(responder.Count("box"), 1);
+            EXPECT_EQ(responder.Last("box")->text, "COM1 が閉じられました。\n通信設定をやり直して下さい。");
+            EXPECT_EQ(responder.Last("box")->caption, "確認");
+            EXPECT_EQ(responder.Last("box")->flags, MB_OK | MB_ICONEXCLAMATION);
+            EXPECT_EQ(Memo().Count(), 0) << "the line is not shown";
+            EXPECT_FALSE(ComPara.ThreadRunning);
+            EXPECT_FALSE(ComPara.PortError);
+        }
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(RecvTest, ThePaneIsClearedPastAThousandLines) {
+    Start("CRLF");
+    for (int i = 0; i < 1000; ++i) Memo().Add("old");
+    Receive("n1\r\n", 1001);
+    EXPECT_EQ(Memo().Count(), 1001) << "1000 lines: added as the 1001st";
+    EXPECT_EQ(Memo()[1000], "n1");
+    Receive("n2\r\n", 1);
+    EXPECT_EQ(Shown(), (Lines{"n2"})) << "1001 lines: cleared first";
+}
+
+TEST_F(RecvTest, PendingLineAtClose) {
+    Start("無し");
+    sim->Send("AB");
+    ASSERT_TRUE(PumpUntil([&] { return frmMain->memoRecv->Lines.Count() == 0 && sim->Received().size() > 0; }));
+    Pump(20);  // the bytes are read into the pending line
+    ClosePort();
+    EXPECT_EQ(Memo().Count(), 0) << "dropped";
+
+    TearDown();
+    SetUp();
+    Start("無し");
+    sim->Send("CD");
+    Pump(20);
+    // The GUI thread is busy past the time-out; the poll that ClosePort lets run flushes it.
+    std::this_thread::sleep_for(150ms);
+    ClosePort();
+    EXPECT_EQ(Shown(), (Lines{"CD"}));
+}
+
+TEST_F(RecvTest, LostDeviceDuringAWaitClosesTheLinkOnce) {
+    Start("CRLF");
+    sim->HangUp();
+    std::uint32_t t0 = os::GetTickCount();
+    EXPECT_FALSE(WaitAck(300));
+    EXPECT_GT(os::GetTickCount() - t0, 300u);
+    EXPECT_FALSE(ComPara.PortOpen);
+    EXPECT_EQ(frmMain->PortPanel()->Text(), "COM1:OFF");
+    EXPECT_EQ(responder.Count("box"), 1);
+    ClosePort();
+    Pump(50);
+    EXPECT_EQ(responder.Count("box"), 1) << "closing again does nothing twice";
+}
+
+TEST_F(RecvTest, ReplyBeforeTheFailureStillCounts) {
+    Start("CRLF");
+    responder.whileOpen = [](const ModalRecord&) {};
+    sim->Send("K-VX5\r\n");
+    PumpUntil([] { return RecvAck; });
+    sim->HangUp();
+    EXPECT_TRUE(WaitAck(300));
+}
+
+}  // namespace
