@@ -38,7 +38,8 @@ protected:
         if (form) form->WidgetResized(width(), height());
     }
     void moveEvent(QMoveEvent*) override {
-        if (form) form->GeometryFromWidget(x(), y(), form->Width, form->Height);
+        // setGeometry() places the client area; x() would be the frame's corner.
+        if (form) form->GeometryFromWidget(geometry().x(), geometry().y(), form->Width, form->Height);
     }
     void closeEvent(QCloseEvent* e) override {
         e->ignore();
