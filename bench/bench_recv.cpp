@@ -61,5 +61,6 @@ int main() {
                 lines * line.size(), secs, (lines * line.size()) / secs / (1 << 20), frmMain->memoRecv->Lines.Count(),
                 ru.ru_maxrss);
     ClosePort();
+    Application->Shutdown();
     return 0;
 }

@@ -63,6 +63,10 @@ public:
     std::string Name;
     Prop<int> Tag;
 
+protected:
+    // Frees the owned components now, last-created first.
+    void DestroyComponents();
+
 private:
     void RemoveComponent(TComponent* c);
     TComponent* owner_;

@@ -228,6 +228,8 @@ public:
     }
 
     void Run();
+    // Frees the forms while Qt still runs (before static destruction).
+    void Shutdown();
     void Terminate();
     void ProcessMessages();
     // Processes events, waiting up to ms for one to come (no busy waiting).

@@ -356,6 +356,11 @@ void TApplication::Run() {
     while (!Terminated) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
+void TApplication::Shutdown() {
+    MainForm = nullptr;
+    DestroyComponents();
+}
+
 void TApplication::Terminate() { Terminated = true; QCoreApplication::postEvent(QCoreApplication::instance(), new QEvent(QEvent::User)); }
 
 void TApplication::ProcessMessages() {

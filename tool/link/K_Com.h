@@ -91,6 +91,8 @@ protected:
 private:
     // The worker's own copy: PortHandle itself belongs to the GUI thread.
     os::HANDLE handle_;
+    // Written by the poll on the GUI thread, read by the worker to pace its waits.
+    std::atomic<bool> pending_{false};
 };
 
 // The display text of a received line: control bytes as " XXh".

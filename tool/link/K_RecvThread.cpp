@@ -7,9 +7,12 @@
 
 namespace {
 
-// Between polls the thread sleeps until input arrives or this many ms pass,
-// which is short enough to notice a due time-out or a termination request.
-constexpr int kIdleWaitMs = 5;
+// Between polls the thread sleeps until input arrives or a short while
+// passes: while a line is pending, just until its time-out is due; otherwise
+// long enough to keep an idle tool cool and short enough to see a
+// termination request at once to the eye.
+constexpr int kPendingWaitMs = 5;
+constexpr int kIdleWaitMs = 20;
 
 }  // namespace
 
@@ -27,7 +30,7 @@ void TRecvThread::Execute() {
     while (!Terminated()) {
         Synchronize([this] { PollPort(); });
         if (ComPara.PortError) break;
-        if (!Terminated()) os::WaitCommInput(handle_, kIdleWaitMs);
+        if (!Terminated()) os::WaitCommInput(handle_, pending_ ? kPendingWaitMs : kIdleWaitMs);
     }
     if (ComPara.PortError) {
         Synchronize([this] { CloseOnError(); });
@@ -83,6 +86,7 @@ void TRecvThread::PollPort() {
         }
     }
     if (RecvCount > 0 && os::GetTickCount() - LastTick > ComPara.RecvTout) FlushLine();
+    pending_ = RecvCount > 0;
 }
 
 std::string DisplayText(const unsigned char* bytes, int count) {

@@ -29,5 +29,11 @@ int RunTool() {
         Application->ShowException(Exception(""));
     }
     os::UnregisterWindowTitle();
+    ClosePort();
+    Application->Shutdown();
+    frmMain = nullptr;
+    frmLayout = nullptr;
+    frmMsgBox = nullptr;
+    frmWaveEdit = nullptr;
     return 0;
 }
