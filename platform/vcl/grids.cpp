@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
@@ -15,7 +16,9 @@
 struct TStringGrid::GridImpl {
     QTableWidget* table = nullptr;
     QLabel* corner = nullptr;
+    QStyledItemDelegate* delegate = nullptr;
     QPointer<QWidget> editor;
+    int editCol = 0, editRow = 0;
 };
 
 namespace {
@@ -24,6 +27,7 @@ char KeyOf(QKeyEvent* k) {
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) return 13;
     if (k->key() == Qt::Key_Escape) return 27;
     if (k->key() == Qt::Key_Backspace) return 8;
+    if (k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return 0;
     if (!k->text().isEmpty()) {
         std::string s = ToSjis(k->text());
         if (s.size() == 1 && static_cast<unsigned char>(s[0]) >= 0x20) return s[0];
@@ -34,57 +38,110 @@ char KeyOf(QKeyEvent* k) {
 class GridWidget : public QTableWidget {
 public:
     TStringGrid* grid = nullptr;
-    using QTableWidget::closeEditor;
+    // Set while Qt hands the key that opened the editor on to it.
+    bool forwarding = false;
     using QTableWidget::commitData;
 
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override {
+        grid->EditorClosed(editor, hint == QAbstractItemDelegate::RevertModelCache);
+        QTableWidget::closeEditor(editor, hint);
+    }
+
 protected:
+    // A right click opens the pop-up menu without moving the cursor. After
+    // Qt's own handling the selection is set again: the selection event may
+    // have switched row selection after Qt chose how to select.
     void mousePressEvent(QMouseEvent* e) override {
-        // A right click opens the pop-up menu without moving the cursor.
         if (e->button() == Qt::RightButton) return;
         QTableWidget::mousePressEvent(e);
+        grid->WidgetInputDone();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        QTableWidget::mouseMoveEvent(e);
+        grid->WidgetInputDone();
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() == Qt::RightButton) return;
+        QTableWidget::mouseReleaseEvent(e);
+        grid->WidgetInputDone();
     }
     void contextMenuEvent(QContextMenuEvent* e) override { grid->RightClick(e->globalPos().x(), e->globalPos().y()); }
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         QTableWidget::mouseDoubleClickEvent(e);
         if (e->button() == Qt::LeftButton) grid->DblClick();
     }
+    // The fixed cells are drawn in the grid's font, as the other cells.
+    void changeEvent(QEvent* e) override {
+        QTableWidget::changeEvent(e);
+        if (e->type() != QEvent::FontChange) return;
+        for (QWidget* w : {static_cast<QWidget*>(horizontalHeader()), static_cast<QWidget*>(verticalHeader())})
+            w->setFont(font());
+        if (auto* corner = findChild<QLabel*>()) corner->setFont(font());
+    }
+    // Typing never jumps to a cell that starts with the typed letter.
+    void keyboardSearch(const QString&) override {}
     void keyPressEvent(QKeyEvent* e) override {
-        char key = KeyOf(e);
-        if (key) {
-            grid->KeyPress(key);
-            if (key == 13) return;
-            if (!grid->EditorMode() && !(grid->Options() & goEditing)) return;
+        if (char key = KeyOf(e)) {
+            // Enter is the grid's own (it switches the editor); a consumed key goes no further.
+            if (grid->KeyPress(key) == 0 || key == 13) return;
         }
+        if (grid->Options() & goRowSelect) {
+            // Whole rows are selected: left and right scroll, Home and End go to the first and last row.
+            QScrollBar* h = horizontalScrollBar();
+            switch (e->key()) {
+                case Qt::Key_Left: h->triggerAction(QAbstractSlider::SliderSingleStepSub); return;
+                case Qt::Key_Right: h->triggerAction(QAbstractSlider::SliderSingleStepAdd); return;
+                case Qt::Key_Home:
+                    grid->OperatorMove(grid->Col(), grid->FixedRows);
+                    return;
+                case Qt::Key_End:
+                    grid->OperatorMove(grid->Col(), grid->RowCount - 1);
+                    return;
+                default: break;
+            }
+        }
+        forwarding = true;
         QTableWidget::keyPressEvent(e);
+        forwarding = false;
+        grid->WidgetInputDone();
     }
 };
 
-// Enter in the cell editor reaches the grid's key press first, then closes the editor.
-class EditorFilter : public QObject {
-public:
-    EditorFilter(QObject* parent, TStringGrid* g) : QObject(parent), grid(g) {}
-    bool eventFilter(QObject*, QEvent* e) override {
-        if (e->type() != QEvent::KeyPress) return false;
-        auto* k = static_cast<QKeyEvent*>(e);
-        if (k->key() != Qt::Key_Return && k->key() != Qt::Key_Enter) return false;
-        grid->KeyPress(13);
-        return true;
-    }
-    TStringGrid* grid;
-};
-
+// The editor's keys reach the grid's key press first; Enter then switches the
+// editor off through the grid instead of the delegate.
 class GridDelegate : public QStyledItemDelegate {
 public:
-    GridDelegate(QObject* parent, TStringGrid* g, QPointer<QWidget>* slot)
-        : QStyledItemDelegate(parent), grid(g), editor(slot) {}
+    GridDelegate(QObject* parent, TStringGrid* g) : QStyledItemDelegate(parent), grid(g) {}
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& o, const QModelIndex& i) const override {
         QWidget* w = QStyledItemDelegate::createEditor(parent, o, i);
-        if (w) w->installEventFilter(new EditorFilter(w, grid));
-        *editor = w;
+        if (!w) return w;
+        int c = i.column() + 1, r = i.row() + 1;
+        grid->EditorOpened(w, c, r);
+        // The cell holds what the editor shows while it is typed, as the component library keeps it.
+        if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            TStringGrid* g = grid;
+            QObject::connect(e, &QLineEdit::textEdited, e, [g, c, r](const QString& t) { g->EditedFromWidget(c, r, ToSjis(t)); });
+        }
         return w;
     }
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
+        grid->EditorClosed(editor, false);
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() == QEvent::KeyPress && !static_cast<GridWidget*>(parent())->forwarding) {
+            if (char key = KeyOf(static_cast<QKeyEvent*>(e))) {
+                char left = grid->KeyPress(key);
+                if (key == 13 || left == 0) return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(o, e);
+    }
+
+private:
     TStringGrid* grid;
-    QPointer<QWidget>* editor;
 };
 
 }  // namespace
@@ -103,14 +160,18 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new GridWidge
     g_->corner = new QLabel(t);
     g_->corner->setAutoFillBackground(true);
     g_->corner->setFrameStyle(QFrame::Panel | QFrame::Raised);
-    t->setItemDelegate(new GridDelegate(t, this, &g_->editor));
+    g_->delegate = new GridDelegate(t, this);
+    t->setItemDelegate(g_->delegate);
     t->horizontalHeader()->setHighlightSections(false);
     t->verticalHeader()->setHighlightSections(false);
     t->horizontalHeader()->setMinimumSectionSize(1);
     t->verticalHeader()->setMinimumSectionSize(1);
     t->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    t->horizontalHeader()->setSectionsClickable(false);
+    t->verticalHeader()->setSectionsClickable(false);
     t->setSelectionMode(QAbstractItemView::SingleSelection);
     t->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    t->setWordWrap(false);
     QObject::connect(t, &QTableWidget::currentCellChanged, [this](int r, int c, int, int) {
         if (syncing_ || r < 0 || c < 0) return;
         if (!OperatorMove(c + 1, r + 1)) SyncWidgetCurrent();
@@ -138,7 +199,10 @@ TStringGrid::TStringGrid(TComponent* AOwner) : TWinControl(AOwner, new GridWidge
     SetBounds(0, 0, 320, 120);
 }
 
-TStringGrid::~TStringGrid() { delete g_; }
+TStringGrid::~TStringGrid() {
+    g_->editor = nullptr;
+    delete g_;
+}
 
 void TStringGrid::Rebuild() {
     auto* t = g_->table;
@@ -175,6 +239,7 @@ void TStringGrid::Rebuild() {
     g_->corner->setGeometry(fw, fw, colWidths_[0], DefaultRowHeight);
     g_->corner->setText(ToQ(cells_[0][0]));
     g_->corner->raise();
+    // A shrunk grid takes the cursor along without a selection event.
     if (row_ >= rows) row_ = rows - 1;
     if (col_ >= cols) col_ = cols - 1;
     if (row_ < 1) row_ = 1;
@@ -186,15 +251,19 @@ void TStringGrid::Rebuild() {
 void TStringGrid::ApplyOptions() {
     auto* t = g_->table;
     int o = Options();
+    if (o & goRowSelect) SetEditorMode(false);
+    syncing_ = true;
     t->setSelectionBehavior(o & goRowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
     if ((o & goEditing) && !(o & goRowSelect))
         t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
     else t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    if (o & goRowSelect) SetEditorMode(false);
     t->setShowGrid(o & (goVertLine | goHorzLine));
+    t->setTabKeyNavigation(o & goTabs);
     t->horizontalHeader()->setSectionResizeMode(o & goColSizing ? QHeaderView::Interactive : QHeaderView::Fixed);
-    SyncWidgetCurrent();
+    syncing_ = false;
+    // Inside a move the new cell is selected when the move ends.
+    if (!moving_) SyncWidgetCurrent();
 }
 
 int TStringGrid::ColWidths(int c) const {
@@ -215,40 +284,76 @@ void TStringGrid::SetColWidth(int c, int w) {
 
 int TStringGrid::RowHeights(int) const { return DefaultRowHeight; }
 
+bool TStringGrid::InGrid(int c, int r) const {
+    return r >= 0 && c >= 0 && static_cast<size_t>(r) < cells_.size() && static_cast<size_t>(c) < cells_[0].size();
+}
+
 std::string TStringGrid::GetCell(int c, int r) const {
-    if (r < 0 || c < 0 || static_cast<size_t>(r) >= cells_.size() || static_cast<size_t>(c) >= cells_[0].size())
-        return {};
+    if (!InGrid(c, r)) return {};
     return cells_[static_cast<size_t>(r)][static_cast<size_t>(c)];
 }
 
 void TStringGrid::SetCell(int c, int r, const std::string& s) {
-    if (r < 0 || c < 0 || static_cast<size_t>(r) >= cells_.size() || static_cast<size_t>(c) >= cells_[0].size())
-        return;
+    if (!InGrid(c, r)) return;
     cells_[static_cast<size_t>(r)][static_cast<size_t>(c)] = s;
     auto* t = g_->table;
     syncing_ = true;
     if (r == 0 && c == 0) g_->corner->setText(ToQ(s));
     else if (r == 0) t->horizontalHeaderItem(c - 1)->setText(ToQ(s));
     else if (c == 0) t->verticalHeaderItem(r - 1)->setText(ToQ(s));
-    else t->item(r - 1, c - 1)->setText(ToQ(s));
+    else {
+        t->item(r - 1, c - 1)->setText(ToQ(s));
+        // An open editor on the cell shows the new text, so closing it keeps it.
+        if (EditorMode() && g_->editCol == c && g_->editRow == r)
+            g_->delegate->setEditorData(g_->editor, t->model()->index(r - 1, c - 1));
+    }
     syncing_ = false;
 }
 
 void TStringGrid::EditedFromWidget(int c, int r, const std::string& s) {
-    if (static_cast<size_t>(r) < cells_.size() && static_cast<size_t>(c) < cells_[0].size())
-        cells_[static_cast<size_t>(r)][static_cast<size_t>(c)] = s;
+    if (InGrid(c, r)) cells_[static_cast<size_t>(r)][static_cast<size_t>(c)] = s;
+}
+
+void TStringGrid::EditorOpened(QWidget* editor, int c, int r) {
+    g_->editor = editor;
+    g_->editCol = c;
+    g_->editRow = r;
+}
+
+void TStringGrid::EditorClosed(QWidget* editor, bool reverted) {
+    if (!editor || editor != g_->editor) return;
+    // Escape takes back what was typed.
+    if (reverted && InGrid(g_->editCol, g_->editRow) && g_->editRow >= 1 && g_->editCol >= 1)
+        if (auto* it = g_->table->item(g_->editRow - 1, g_->editCol - 1))
+            cells_[static_cast<size_t>(g_->editRow)][static_cast<size_t>(g_->editCol)] = ToSjis(it->text());
+    g_->editor = nullptr;
 }
 
 bool TStringGrid::MoveTo(int c, int r) {
     if (c == col_ && r == row_) return true;
     bool can = true;
-    if (OnSelectCell) OnSelectCell(this, c, r, can);
-    if (!can) return false;
+    moving_ = true;
+    try {
+        if (OnSelectCell) OnSelectCell(this, c, r, can);
+    } catch (...) {
+        moving_ = false;
+        SyncWidgetCurrent();
+        throw;
+    }
+    moving_ = false;
+    if (!can) {
+        SyncWidgetCurrent();
+        return false;
+    }
     if (EditorMode()) SetEditorMode(false);
     col_ = c;
     row_ = r;
     SyncWidgetCurrent();
     return true;
+}
+
+void TStringGrid::WidgetInputDone() {
+    if (!EditorMode()) SyncWidgetCurrent();
 }
 
 bool TStringGrid::OperatorMove(int c, int r) {
@@ -269,23 +374,23 @@ void TStringGrid::SetCol(int c) {
 
 void TStringGrid::SyncWidgetCurrent() {
     auto* t = g_->table;
+    bool was = syncing_;
     syncing_ = true;
     if (row_ >= 1 && col_ >= 1 && row_ - 1 < t->rowCount() && col_ - 1 < t->columnCount()) {
         t->setCurrentCell(row_ - 1, col_ - 1, (Options() & goRowSelect) ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
                                                                          : QItemSelectionModel::ClearAndSelect);
     }
-    syncing_ = false;
+    syncing_ = was;
 }
 
-bool TStringGrid::EditorMode() const { return g_->editor && g_->editor->isVisible(); }
+bool TStringGrid::EditorMode() const { return !g_->editor.isNull(); }
 
 void TStringGrid::SetEditorMode(bool on) {
     auto* t = static_cast<GridWidget*>(g_->table);
     if (on) {
         if (EditorMode() || !(Options() & goEditing) || (Options() & goRowSelect)) return;
-        t->edit(t->currentIndex());
-    } else if (g_->editor) {
-        QWidget* e = g_->editor;
+        t->edit(t->model()->index(row_ - 1, col_ - 1));
+    } else if (QWidget* e = g_->editor) {
         t->commitData(e);
         t->closeEditor(e, QAbstractItemDelegate::NoHint);
         g_->editor = nullptr;
@@ -335,16 +440,16 @@ void TStringGrid::ClickCell(int c, int r) {
     OperatorMove(c, r);
 }
 
-void TStringGrid::KeyPress(char key) {
+char TStringGrid::KeyPress(char key) {
     if (OnKeyPress) Dispatch([&] { OnKeyPress(this, key); });
     if (key) OwnKeyHandling(key);
+    return key;
 }
 
 void TStringGrid::OwnKeyHandling(char key) {
     // Enter switches the cell editor off when it is on, and on otherwise.
     if (key != 13) return;
-    if (EditorMode()) SetEditorMode(false);
-    else SetEditorMode(true);
+    SetEditorMode(!EditorMode());
 }
 
 void TStringGrid::RightClick(int screenX, int screenY) {

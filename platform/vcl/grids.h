@@ -39,6 +39,8 @@ public:
     operator std::string() const;
     std::string str() const { return *this; }
     bool empty() const { return str().empty(); }
+    bool operator==(const std::string& s) const { return str() == s; }
+    bool operator==(const char* s) const { return str() == s; }
 
 private:
     TStringGrid* g_;
@@ -64,6 +66,8 @@ private:
     TStringGrid* g_;
 };
 
+// Only one fixed row and one fixed column are drawn (as the widget's headers),
+// which is all the tool's grids have.
 class TStringGrid : public TWinControl {
 public:
     explicit TStringGrid(TComponent* AOwner);
@@ -83,11 +87,13 @@ public:
     int RowHeights(int r) const;
 
     // Current cell. Setting it runs OnSelectCell (not for the current cell) and
-    // raises EInvalidGridOperation for a cell outside the grid.
+    // raises EInvalidGridOperation for a cell outside the grid; an exception of
+    // OnSelectCell leaves the cursor where it was and reaches the caller.
     int Row() const { return row_; }
     int Col() const { return col_; }
     void SetRow(int r);
     void SetCol(int c);
+    // The cell editor: only with goEditing and without goRowSelect.
     bool EditorMode() const;
     void SetEditorMode(bool on);
     TRect CellRect(int c, int r) const;
@@ -99,26 +105,33 @@ public:
     std::string GetCell(int c, int r) const;
     void SetCell(int c, int r, const std::string& s);
 
-    // Operator input, also used by tests: a click on a cell, a key, a right click.
+    // Operator input, also used by tests: a click on a cell, a key (in the grid
+    // or in its cell editor), a right click at a screen point. KeyPress returns
+    // the key as OnKeyPress left it (0: consumed).
     void ClickCell(int c, int r);
-    void KeyPress(char key);
+    char KeyPress(char key);
     void RightClick(int screenX, int screenY);
 
     // Internal: the widget reports a cell the operator moved to, or an edit.
     bool OperatorMove(int c, int r);
     void EditedFromWidget(int c, int r, const std::string& s);
-    void OwnKeyHandling(char key);
+    void EditorOpened(QWidget* editor, int c, int r);
+    void EditorClosed(QWidget* editor, bool reverted);
+    void WidgetInputDone();
 
 private:
     void Rebuild();
     void SyncWidgetCurrent();
     void ApplyOptions();
     bool MoveTo(int c, int r);
+    void OwnKeyHandling(char key);
+    bool InGrid(int c, int r) const;
 
     std::vector<std::vector<std::string>> cells_;  // [row][col]
     std::vector<int> colWidths_;
     int row_ = 1, col_ = 1;
     bool syncing_ = false;
+    bool moving_ = false;
     struct GridImpl;
     GridImpl* g_;
 };

@@ -1,4 +1,5 @@
-// The remote-layout window: 15 rows of 8 keys, each naming a code entry.
+// The remote-layout window: 15 rows of 8 keys, each naming a code entry with
+// its frame count and wait.
 #pragma once
 
 #include "vcl/controls.h"
@@ -9,7 +10,27 @@ class TfrmLayout : public TForm {
 public:
     explicit TfrmLayout(TComponent* Owner);
 
+    // Window description (K_Layout_dfm.cpp).
+    TPanel* pnlTop;
+    TButton* btnTableWrite;
+    TLabel* lblFct;
+    TEdit* edtFct;
+    TLabel* lblWct;
+    TEdit* edtWct;
+    TButton* btnTest;
+    TButton* btnDel;
+    TPanel* pnlBase;
+    TStringGrid* sGrid;
+    TStatusBar* sBar;
+
+    // Handlers.
     void FormCreate(TObject* Sender);
+    void sGridSelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
+    void btnDelClick(TObject* Sender);
+
+    // Operations.
+    void InitGrid(int rows);
+    void SetCell(int code);
 
 private:
     void CreateControls();

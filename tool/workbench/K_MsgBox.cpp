@@ -4,8 +4,6 @@ TfrmMsgBox* frmMsgBox = nullptr;
 
 TfrmMsgBox::TfrmMsgBox(TComponent* Owner) : TForm(Owner) { CreateControls(); }
 
-void TfrmMsgBox::CreateControls() {
-    Caption = "frmMsgBox";
-    BorderStyle = bsDialog;
-    SetClientSize(244, 137);
-}
+void TfrmMsgBox::btnOkClick(TObject* Sender) { ModalResult = mrOk; }
+
+void TfrmMsgBox::btnCancelClick(TObject* Sender) { Close(); }

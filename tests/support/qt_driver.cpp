@@ -1,0 +1,108 @@
+#include "qt_driver.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QTableWidget>
+
+#include "vcl/grids.h"
+
+namespace {
+
+QTableWidget* Table(TStringGrid& g) { return static_cast<QTableWidget*>(g.Widget()); }
+
+QLineEdit* OpenEditor(TStringGrid& g) {
+    QTableWidget* t = Table(g);
+    for (QLineEdit* e : t->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisibleTo(t)) return e;
+    return nullptr;
+}
+
+QPoint CellCentre(TStringGrid& g, int col, int row) {
+    QTableWidget* t = Table(g);
+    return t->visualRect(t->model()->index(row - 1, col - 1)).center();
+}
+
+void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
+    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+void SendKey(TStringGrid& g, int key, const QString& text) {
+    QWidget* target = OpenEditor(g);
+    if (!target) target = Table(g);
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QApplication::sendEvent(target, &press);
+    // The press may have closed the editor; the release goes where the focus would be.
+    QWidget* after = OpenEditor(g);
+    if (!after) after = Table(g);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QApplication::sendEvent(after, &release);
+    QApplication::processEvents();
+}
+
+}  // namespace
+
+bool SaveScreenshot(TControl& control, const std::string& path) {
+    QApplication::processEvents();
+    return control.Widget()->grab().save(QString::fromStdString(path), "PNG");
+}
+
+void QtClickCell(TStringGrid& grid, int col, int row, GridButton button) {
+    QWidget* vp = Table(grid)->viewport();
+    QPoint p = CellCentre(grid, col, row);
+    Qt::MouseButton b = button == GridButton::Left ? Qt::LeftButton : Qt::RightButton;
+    Mouse(vp, QEvent::MouseButtonPress, p, b, b);
+    Mouse(vp, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
+    if (button == GridButton::Right) {
+        QContextMenuEvent e(QContextMenuEvent::Mouse, p, vp->mapToGlobal(p));
+        QApplication::sendEvent(vp, &e);
+    }
+    QApplication::processEvents();
+}
+
+void QtDoubleClickCell(TStringGrid& grid, int col, int row) {
+    QWidget* vp = Table(grid)->viewport();
+    QPoint p = CellCentre(grid, col, row);
+    Mouse(vp, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
+    Mouse(vp, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    Mouse(vp, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
+    Mouse(vp, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+}
+
+void QtKey(TStringGrid& grid, GridKey key) {
+    switch (key) {
+        case GridKey::Enter: SendKey(grid, Qt::Key_Return, "\r"); break;
+        case GridKey::Escape: SendKey(grid, Qt::Key_Escape, QString(QChar(27))); break;
+        case GridKey::Left: SendKey(grid, Qt::Key_Left, ""); break;
+        case GridKey::Right: SendKey(grid, Qt::Key_Right, ""); break;
+        case GridKey::Up: SendKey(grid, Qt::Key_Up, ""); break;
+        case GridKey::Down: SendKey(grid, Qt::Key_Down, ""); break;
+        case GridKey::Home: SendKey(grid, Qt::Key_Home, ""); break;
+        case GridKey::End: SendKey(grid, Qt::Key_End, ""); break;
+    }
+}
+
+void QtType(TStringGrid& grid, const std::string& ascii) {
+    for (char ch : ascii) {
+        int key = (ch >= 'a' && ch <= 'z') ? Qt::Key_A + (ch - 'a') : static_cast<unsigned char>(ch);
+        SendKey(grid, key, QString(QChar(ch)));
+    }
+}
+
+void QtCurrentCell(TStringGrid& grid, int& col, int& row) {
+    QTableWidget* t = Table(grid);
+    col = t->currentColumn() + 1;
+    row = t->currentRow() + 1;
+}
+
+int QtSelectedCells(TStringGrid& grid) { return static_cast<int>(Table(grid)->selectionModel()->selectedIndexes().size()); }
+
+std::string QtEditorText(TStringGrid& grid) {
+    QLineEdit* e = OpenEditor(grid);
+    return e ? e->text().toStdString() : std::string();
+}

@@ -1,0 +1,28 @@
+// Real Qt input for the component layer's controls, and window images: what
+// the operator's mouse and keyboard send, for the paths a test cannot reach
+// through the controls' own entry points.
+#pragma once
+
+#include <string>
+
+class TControl;
+class TStringGrid;
+
+// Saves an image of the control (a form: its client area) as a PNG file.
+bool SaveScreenshot(TControl& control, const std::string& path);
+
+enum class GridButton { Left, Right };
+// Press and release on a cell; a right click also sends the context-menu request.
+void QtClickCell(TStringGrid& grid, int col, int row, GridButton button = GridButton::Left);
+void QtDoubleClickCell(TStringGrid& grid, int col, int row);
+
+enum class GridKey { Enter, Escape, Left, Right, Up, Down, Home, End };
+// Keys go to the cell editor while it is open, else to the grid.
+void QtKey(TStringGrid& grid, GridKey key);
+void QtType(TStringGrid& grid, const std::string& ascii);
+
+// What the widget shows: its current cell, how many cells are selected, and
+// the open editor's text ("" without one).
+void QtCurrentCell(TStringGrid& grid, int& col, int& row);
+int QtSelectedCells(TStringGrid& grid);
+std::string QtEditorText(TStringGrid& grid);
