@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -23,9 +24,23 @@ bool FindAndRaiseWindow(const std::string& title);
 bool RegisterWindowTitle(const std::string& title, std::function<void()> onRaise);
 void UnregisterWindowTitle();
 
+// The folder that holds the registrations: $XDG_RUNTIME_DIR when it is this
+// user's and mode 0700, otherwise /tmp/kvx5-<uid> when it is this user's
+// (made 0700 when missing, set back to 0700 when not);
+// "" when neither is safe to use.
+std::string PrivateRuntimeFolder();
+// The local socket that stands for a title; "" without a private folder.
+std::string InstanceSocketPath(const std::string& title);
+
 // Starts a Windows-style command line (quoted first token, Windows splitting
 // rules; "explorer.exe" means the system's folder viewer) without a shell and
 // waits for its end. Returns false when nothing could be started.
 bool CreateProcessAndWait(const std::string& commandLine);
+
+// The Windows splitting: the program name runs to its closing quote or the
+// first blank; then blanks separate arguments, quotes group, 2n backslashes
+// before a quote give n and the quote groups, 2n+1 give n and a literal quote,
+// "" inside quotes is a literal quote, other backslashes are literal.
+std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
 }  // namespace os

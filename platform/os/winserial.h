@@ -2,12 +2,14 @@
 //
 // Port names: a name containing "/" is a device path. Otherwise a leading "\\.\"
 // is dropped and the name is looked up as an entry of the folder named by the
-// environment variable KVX5_PORT_DIR when it is set; when it is not set, "COMn"
-// is the n-th device of the sorted /dev/ttyACM* followed by the sorted /dev/ttyUSB*.
+// environment variable KVX5_PORT_DIR when it is set (case-insensitively, as
+// Windows port names); when it is not set, "COMn" is the n-th device of the
+// sorted /dev/ttyACM* followed by the sorted /dev/ttyUSB*.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace os {
 
@@ -16,6 +18,10 @@ inline constexpr HANDLE INVALID_HANDLE_VALUE = -1;
 
 // Resolves a port name to a device path by the rule above; "" when it names nothing.
 std::string ResolvePortName(const std::string& name);
+
+// The board devices of devDir in COM order: ttyACM<n> then ttyUSB<n>, each by
+// number (ttyACM2 before ttyACM10), as full paths. COMn is entry n-1.
+std::vector<std::string> ListBoardDevices(const std::string& devDir = "/dev");
 
 // Opens the port exclusively (O_NOCTTY, non-blocking, TIOCEXCL and flock), raw
 // mode. Returns INVALID_HANDLE_VALUE when the name resolves to nothing, to a file
