@@ -279,6 +279,13 @@ void TControl::GeometryFromWidget(int l, int t, int w, int h) {
 TWinControl::TWinControl(TComponent* AOwner, QWidget* widget, bool autoParent)
     : TControl(AOwner, widget, autoParent) {}
 
+// The owned controls go while this control is still whole, since their
+// destructors take themselves out of its lists.
+TWinControl::~TWinControl() {
+    DestroyComponents();
+    for (TControl* c : controls_) c->parent_ = nullptr;
+}
+
 QWidget* TWinControl::ClientWidget() const { return Widget(); }
 
 int TWinControl::ClientWidth() const { return Width; }

@@ -104,6 +104,7 @@ protected:
 class TWinControl : public TControl {
 public:
     TWinControl(TComponent* AOwner, QWidget* widget, bool autoParent = true);
+    ~TWinControl() override;
     // Where child widgets live (a form's client area below its menu).
     virtual QWidget* ClientWidget() const;
     void Realign();
