@@ -7,6 +7,7 @@
 #include <linux/serial.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <strings.h>
 #include <sys/stat.h>
@@ -335,18 +336,38 @@ bool EscapeCommFunction(HANDLE h, int func) {
     }
 }
 
-bool WaitCommInput(HANDLE h, int timeoutMs) {
+namespace {
+
+bool WaitInput(HANDLE h, int timeoutMs, int wakeFd) {
     if (!IsOpen(h)) return false;
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
-    pollfd p{Fd(h), POLLIN, 0};
+    pollfd p[2] = {{Fd(h), POLLIN, 0}, {wakeFd, POLLIN, 0}};
     for (;;) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        int r = poll(&p, 1, static_cast<int>(std::max<long long>(left, 0)));
-        if (r > 0) return true;
+        int r = poll(p, wakeFd >= 0 ? 2 : 1, static_cast<int>(std::max<long long>(left, 0)));
+        if (r > 0) return p[0].revents != 0;
         if (r == 0) return false;
         if (errno != EINTR) return true;  // let the caller look at the port
     }
+}
+
+}  // namespace
+
+bool WaitCommInput(HANDLE h, int timeoutMs) { return WaitInput(h, timeoutMs, -1); }
+
+bool WaitCommInput(HANDLE h, int timeoutMs, const WakeEvent& wake) { return WaitInput(h, timeoutMs, wake.Fd()); }
+
+WakeEvent::WakeEvent() : fd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
+
+WakeEvent::~WakeEvent() {
+    if (fd_ >= 0) close(fd_);
+}
+
+// Stays signalled: the thread it wakes is about to end.
+void WakeEvent::Signal() {
+    std::uint64_t one = 1;
+    if (fd_ >= 0) (void)!write(fd_, &one, sizeof one);
 }
 
 }  // namespace os

@@ -84,4 +84,21 @@ bool EscapeCommFunction(HANDLE h, int func);
 // Returns true when there is something to look at (input or a hang-up).
 bool WaitCommInput(HANDLE h, int timeoutMs);
 
+// Lets another thread cut a WaitCommInput short (a termination request).
+class WakeEvent {
+public:
+    WakeEvent();
+    ~WakeEvent();
+    WakeEvent(const WakeEvent&) = delete;
+    WakeEvent& operator=(const WakeEvent&) = delete;
+    void Signal();
+    int Fd() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// As above, and also returns (false) when wake has been signalled.
+bool WaitCommInput(HANDLE h, int timeoutMs, const WakeEvent& wake);
+
 }  // namespace os

@@ -148,6 +148,7 @@ void ClosePort() {
     if (!ComPara.PortOpen) return;
     if (ComPara.ThreadRunning) {
         RecvThread->Terminate();
+        RecvThread->WakeUp();
         // The thread's pending poll runs here; the thread then sees the request.
         while (ComPara.ThreadRunning) Application->WaitMessages(5);
     }

@@ -84,6 +84,8 @@ public:
     void PollPort();
     void FlushLine();
     void CloseOnError();
+    // Cuts the wait between polls short, so a termination request is seen at once.
+    void WakeUp() { wake_.Signal(); }
 
 protected:
     void Execute() override;
@@ -91,8 +93,10 @@ protected:
 private:
     // The worker's own copy: PortHandle itself belongs to the GUI thread.
     os::HANDLE handle_;
-    // Written by the poll on the GUI thread, read by the worker to pace its waits.
-    std::atomic<bool> pending_{false};
+    os::WakeEvent wake_;
+    // How long the worker may wait before the next poll: set by each poll on
+    // the GUI thread from the pending line's time-out.
+    std::atomic<int> nextWaitMs_{0};
 };
 
 // The display text of a received line: control bytes as " XXh".

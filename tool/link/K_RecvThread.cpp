@@ -5,14 +5,14 @@
 #include "os/winbase.h"
 #include "vcl/sysutils.h"
 
+#include <algorithm>
+
 namespace {
 
-// Between polls the thread sleeps until input arrives or a short while
-// passes: while a line is pending, just until its time-out is due; otherwise
-// long enough to keep an idle tool cool and short enough to see a
-// termination request at once to the eye.
-constexpr int kPendingWaitMs = 5;
-constexpr int kIdleWaitMs = 20;
+// Between polls the thread sleeps until input arrives, a termination request
+// wakes it, or the pending line's time-out is due; with no pending line it
+// still looks at the port now and then.
+constexpr int kIdleWaitMs = 100;
 
 }  // namespace
 
@@ -30,7 +30,7 @@ void TRecvThread::Execute() {
     while (!Terminated()) {
         Synchronize([this] { PollPort(); });
         if (ComPara.PortError) break;
-        if (!Terminated()) os::WaitCommInput(handle_, pending_ ? kPendingWaitMs : kIdleWaitMs);
+        if (!Terminated()) os::WaitCommInput(handle_, nextWaitMs_, wake_);
     }
     if (ComPara.PortError) {
         Synchronize([this] { CloseOnError(); });
@@ -86,7 +86,13 @@ void TRecvThread::PollPort() {
         }
     }
     if (RecvCount > 0 && os::GetTickCount() - LastTick > ComPara.RecvTout) FlushLine();
-    pending_ = RecvCount > 0;
+    int wait = kIdleWaitMs;
+    if (RecvCount > 0) {
+        // The time-out counts whole ticks and must be exceeded: one more to be sure.
+        std::uint64_t due = static_cast<std::uint64_t>(ComPara.RecvTout) + 1 - (os::GetTickCount() - LastTick);
+        wait = static_cast<int>(std::clamp<std::uint64_t>(due, 1, kIdleWaitMs));
+    }
+    nextWaitMs_ = wait;
 }
 
 std::string DisplayText(const unsigned char* bytes, int count) {
