@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -71,6 +72,18 @@ void QtDoubleClickCell(TStringGrid& grid, int col, int row) {
     Mouse(vp, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
     Mouse(vp, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
     Mouse(vp, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+}
+
+void QtDragColumnEdge(TStringGrid& grid, int col, int dx) {
+    QHeaderView* h = Table(grid)->horizontalHeader();
+    QWidget* vp = h->viewport();
+    int i = col - 1;
+    QPoint from(h->sectionViewportPosition(i) + h->sectionSize(i) - 1, h->height() / 2);
+    QPoint to = from + QPoint(dx, 0);
+    Mouse(vp, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Mouse(vp, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    Mouse(vp, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     QApplication::processEvents();
 }
 

@@ -15,6 +15,8 @@ enum class GridButton { Left, Right };
 // Press and release on a cell; a right click also sends the context-menu request.
 void QtClickCell(TStringGrid& grid, int col, int row, GridButton button = GridButton::Left);
 void QtDoubleClickCell(TStringGrid& grid, int col, int row);
+// Drags the right edge of a column's title by dx pixels.
+void QtDragColumnEdge(TStringGrid& grid, int col, int dx);
 
 enum class GridKey { Enter, Escape, Left, Right, Up, Down, Home, End };
 // Keys go to the cell editor while it is open, else to the grid.

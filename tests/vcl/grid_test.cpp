@@ -292,6 +292,20 @@ TEST_F(GridTest, ShrinkingTheGridKeepsTheCursorInside) {
     EXPECT_EQ(grid->Cells[2][1].str(), "2,1");
 }
 
+TEST_F(GridTest, OperatorSizesColumnsOnlyWithColumnSizing) {
+    grid->SetColWidth(2, 60);
+    QtDragColumnEdge(*grid, 2, 25);
+    EXPECT_EQ(grid->ColWidths(2), 60);
+    grid->Options = grid->Options() | goColSizing;
+    QtDragColumnEdge(*grid, 2, 25);
+    EXPECT_EQ(grid->ColWidths(2), 85);
+    EXPECT_EQ(grid->CellRect(3, 1).Left, grid->CellRect(2, 1).Left + 85);
+    moves.clear();
+    QtDragColumnEdge(*grid, 2, -30);
+    EXPECT_EQ(grid->ColWidths(2), 55);
+    EXPECT_TRUE(moves.empty()) << "sizing selects nothing";
+}
+
 TEST_F(GridTest, ColumnWidthsAndRowHeightPlaceTheCells) {
     grid->SetColWidth(0, 32);
     grid->SetColWidth(1, 64);
