@@ -1,5 +1,7 @@
 #include "vcl/controls.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -277,7 +279,63 @@ void TControl::GeometryFromWidget(int l, int t, int w, int h) {
 // ---------------------------------------------------------------- win control
 
 TWinControl::TWinControl(TComponent* AOwner, QWidget* widget, bool autoParent)
-    : TControl(AOwner, widget, autoParent) {}
+    : TControl(AOwner, widget, autoParent) {
+    // A new control comes last in its parent's keyboard order.
+    if (parent_) TabOrder.Quiet(static_cast<int>(parent_->TabList().size()) - 1);
+    TabOrder.Bind([this](const int& v) {
+        if (!parent_) return;
+        std::vector<TWinControl*> order = parent_->TabList();
+        order.erase(std::remove(order.begin(), order.end(), this), order.end());
+        size_t at = static_cast<size_t>(std::clamp(v, 0, static_cast<int>(order.size())));
+        order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), this);
+        for (size_t i = 0; i < order.size(); ++i) order[i]->TabOrder.Quiet(static_cast<int>(i));
+        TWinControl* top = this;
+        while (top->parent_) top = top->parent_;
+        top->ApplyTabOrder();
+    });
+}
+
+std::vector<TWinControl*> TWinControl::TabList() const {
+    std::vector<TWinControl*> list;
+    for (TControl* c : controls_)
+        if (auto* w = dynamic_cast<TWinControl*>(c)) list.push_back(w);
+    std::stable_sort(list.begin(), list.end(), [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    return list;
+}
+
+namespace {
+
+bool TakesTabFocus(QWidget* w) {
+    QWidget* target = w->focusProxy() ? w->focusProxy() : w;
+    return (target->focusPolicy() & Qt::TabFocus) != 0;
+}
+
+void CollectTabOrder(const TWinControl* parent, std::vector<TWinControl*>& out) {
+    for (TWinControl* c : parent->TabList()) {
+        if (c->Widget() && TakesTabFocus(c->Widget())) out.push_back(c);
+        CollectTabOrder(c, out);
+    }
+}
+
+}  // namespace
+
+void TWinControl::ApplyTabOrder() {
+    std::vector<TWinControl*> order;
+    CollectTabOrder(this, order);
+    for (size_t i = 1; i < order.size(); ++i) QWidget::setTabOrder(order[i - 1]->Widget(), order[i]->Widget());
+}
+
+TWinControl* TWinControl::FirstTabStop() const {
+    std::vector<TWinControl*> order;
+    CollectTabOrder(this, order);
+    for (TWinControl* c : order) {
+        bool usable = true;
+        for (const TControl* p = c; p && p != this; p = p->Parent())
+            if (!p->Visible() || !p->Enabled()) usable = false;
+        if (usable) return c;
+    }
+    return nullptr;
+}
 
 // The owned controls go while this control is still whole, since their
 // destructors take themselves out of its lists.

@@ -114,6 +114,16 @@ public:
     int ClientHeight() const override;
     void SetClientSize(int w, int h);
 
+    // Place among the parent's windowed controls in the keyboard order, from 0;
+    // setting it moves the others as the component library does.
+    Prop<int> TabOrder;
+    // The windowed children in their keyboard order.
+    std::vector<TWinControl*> TabList() const;
+    // Gives the widgets the keyboard order of this control's tree, depth first.
+    void ApplyTabOrder();
+    // The first control of that order that can take the focus, or null.
+    TWinControl* FirstTabStop() const;
+
 protected:
     void BoundsChanged() override;
     virtual int ClientTop() const { return 0; }

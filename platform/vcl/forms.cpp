@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
@@ -125,9 +126,28 @@ struct TForm::FormImpl {
     FormWidget* widget;
 };
 
+namespace {
+
+// The client area. A double-click on it is the form's own only when it hits
+// the bare background: one that a group box, a label or a disabled control
+// passed up stays theirs.
+class ClientArea : public QWidget {
+public:
+    explicit ClientArea(FormWidget* w) : QWidget(w), owner(w) {}
+    FormWidget* owner;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent* e) override {
+        e->accept();
+        if (owner->form && e->button() == Qt::LeftButton && !childAt(e->position().toPoint())) owner->form->DblClick();
+    }
+};
+
+}  // namespace
+
 static FormWidget* NewFormWidget() {
     auto* w = new FormWidget(nullptr);
-    w->client = new QWidget(w);
+    w->client = new ClientArea(w);
     w->setAttribute(Qt::WA_DeleteOnClose, false);
     return w;
 }
@@ -235,7 +255,11 @@ void TForm::Show() {
     shownOnce_ = true;
     Visible.Quiet(true);
     activated_ = false;
+    ApplyTabOrder();
     Widget()->show();
+    // The focus starts on the first control of the keyboard order.
+    if (!Widget()->focusWidget())
+        if (TWinControl* c = FirstTabStop()) c->Widget()->setFocus(Qt::ActiveWindowFocusReason);
     Widget()->raise();
     Widget()->activateWindow();
     (void)first;

@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -53,6 +52,29 @@ protected:
     }
 };
 
+// Paints the component library's group box: an etched frame whose top line
+// runs through the middle of the caption, the caption 8 pixels in.
+class GroupBoxWidget : public QWidget {
+public:
+    QString caption;
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        QFontMetrics fm(font());
+        QRect r = rect().adjusted(0, fm.height() / 2, -1, -1);
+        p.setPen(palette().color(QPalette::Light));
+        p.drawRect(r.adjusted(1, 1, 0, 0));
+        p.setPen(palette().color(QPalette::Dark));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        if (caption.isEmpty()) return;
+        QRect title(8, 0, fm.horizontalAdvance(caption) + 2, fm.height());
+        p.fillRect(title, palette().color(QPalette::Window));
+        p.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+        p.drawText(title, Qt::AlignCenter, caption);
+    }
+};
+
 // Hands key presses of a text field to the component library's OnKeyPress.
 class KeyPressFilter : public QObject {
 public:
@@ -94,13 +116,18 @@ void TPanel::CaptionChanged(const std::string& c) {
     Widget()->update();
 }
 
-TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, new QGroupBox) { SetBounds(0, 0, 185, 105); }
+TGroupBox::TGroupBox(TComponent* AOwner) : TWinControl(AOwner, new GroupBoxWidget) { SetBounds(0, 0, 185, 105); }
 
-void TGroupBox::CaptionChanged(const std::string& c) { static_cast<QGroupBox*>(Widget())->setTitle(ToQ(c)); }
+void TGroupBox::CaptionChanged(const std::string& c) {
+    static_cast<GroupBoxWidget*>(Widget())->caption = ToQ(c);
+    Widget()->update();
+}
 
 // ---------------------------------------------------------------- buttons
 
 TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new QPushButton) {
+    // Enter presses the button that has the focus, as in the component library.
+    static_cast<QPushButton*>(Widget())->setAutoDefault(true);
     QObject::connect(static_cast<QPushButton*>(Widget()), &QPushButton::clicked, [this] { Click(); });
     SetBounds(0, 0, 75, 25);
 }
