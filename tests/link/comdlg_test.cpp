@@ -94,12 +94,35 @@ TEST_F(ComDialog, ShowsTheSettingsWithEightFieldsLocked) {
     }
 }
 
-// Pictures for a person to look at, written when KVX5_SHOTS names a folder.
-TEST_F(ComDialog, Look) {
-    const char* shots = std::getenv("KVX5_SHOTS");
-    if (!shots) GTEST_SKIP() << "KVX5_SHOTS not set";
+// Every control can be seen whole: inside its parent, clear of its siblings.
+// Pictures for a person to look at when KVX5_SCREENSHOT_DIR names a folder.
+TEST_F(ComDialog, EveryControlStandsInsideItsBoxApartFromTheOthers) {
     Start("");
     Use([&](TfrmCom& d) {
+        EXPECT_EQ(d.ClientWidth(), 375);
+        EXPECT_EQ(d.ClientHeight(), 198);
+        std::function<void(TWinControl&)> check = [&](TWinControl& parent) {
+            const auto& cs = parent.Controls();
+            for (size_t i = 0; i < cs.size(); ++i) {
+                const TControl& a = *cs[i];
+                SCOPED_TRACE(a.Caption() + " " + std::to_string(a.Left) + "," + std::to_string(a.Top));
+                EXPECT_GE(a.Left, 0);
+                EXPECT_GE(a.Top, 0);
+                EXPECT_LE(a.Left + a.Width, parent.ClientWidth());
+                EXPECT_LE(a.Top + a.Height, parent.ClientHeight());
+                for (size_t j = i + 1; j < cs.size(); ++j) {
+                    const TControl& b = *cs[j];
+                    bool apart = a.Left + a.Width <= b.Left || b.Left + b.Width <= a.Left ||
+                                 a.Top + a.Height <= b.Top || b.Top + b.Height <= a.Top;
+                    EXPECT_TRUE(apart) << "overlaps " << b.Caption();
+                }
+                if (auto* w = dynamic_cast<TWinControl*>(cs[i])) check(*w);
+            }
+        };
+        check(d);
+
+        const char* shots = std::getenv("KVX5_SCREENSHOT_DIR");
+        if (!shots) return;
         EXPECT_TRUE(SaveScreenshot(d, std::string(shots) + "/comdlg.png"));
         d.FormDblClick(&d);
         d.prgBar->Show();
