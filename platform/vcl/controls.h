@@ -188,6 +188,7 @@ protected:
     TMainMenu* menu_ = nullptr;
     bool shownOnce_ = false;
     bool inModal_ = false;
+    bool closedInModal_ = false;
     bool activated_ = false;
     struct FormImpl;
     std::unique_ptr<FormImpl> fimpl_;

@@ -328,6 +328,7 @@ bool TForm::RequestClose() {
         return true;
     }
     if (inModal_ && ModalResult == mrNone) ModalResult.Quiet(mrCancel);
+    if (inModal_) closedInModal_ = true;
     Visible.Quiet(false);
     Widget()->hide();
     if (Application->MainForm == this) Application->Terminate();
@@ -339,7 +340,13 @@ void TForm::Close() { RequestClose(); }
 int TForm::ShowModal() {
     ModalResult.Quiet(mrNone);
     inModal_ = true;
+    closedInModal_ = false;
     int r = ModalSeam().ShowModal(*this);
+    // A modal result ends the form as closing it does: its close handler runs.
+    if (!closedInModal_ && OnClose) {
+        TCloseAction action = caHide;
+        Dispatch([&] { OnClose(this, action); });
+    }
     inModal_ = false;
     if (Visible()) {
         Visible.Quiet(false);

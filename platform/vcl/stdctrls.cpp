@@ -15,6 +15,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTimer>
 
 namespace {
 
@@ -313,6 +314,7 @@ TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new MemoWidget) {
 
 void TMemo::Rebuild() {
     auto* m = static_cast<MemoWidget*>(Widget());
+    pending_.clear();
     m->updating = true;
     QString all;
     for (size_t i = 0; i < Lines.Items().size(); ++i) {
@@ -324,11 +326,26 @@ void TMemo::Rebuild() {
 }
 
 void TMemo::AppendLine(const std::string& s) {
+    pending_.push_back(s);
+    if (flushQueued_) return;
+    flushQueued_ = true;
+    QTimer::singleShot(0, Widget(), [this] { FlushPending(); });
+}
+
+void TMemo::FlushPending() const {
+    flushQueued_ = false;
+    if (pending_.empty()) return;
     auto* m = static_cast<MemoWidget*>(Widget());
+    QString text;
+    for (size_t i = 0; i < pending_.size(); ++i) {
+        if (i) text += '\n';
+        text += ToQ(pending_[i]);
+    }
     m->updating = true;
-    if (Lines.Count() == 1) m->setPlainText(ToQ(s));
-    else m->appendPlainText(ToQ(s));
+    if (static_cast<size_t>(Lines.Count()) == pending_.size()) m->setPlainText(text);
+    else m->appendPlainText(text);
     m->updating = false;
+    pending_.clear();
 }
 
 namespace {
@@ -357,12 +374,14 @@ int QtPosition(const QString& all, int vclPos) {
 }  // namespace
 
 int TMemo::SelStart() const {
+    FlushPending();
     auto* m = static_cast<MemoWidget*>(Widget());
     QTextCursor c = m->textCursor();
     return VclLength(m->toPlainText().left(c.selectionStart()));
 }
 
 int TMemo::SelLength() const {
+    FlushPending();
     auto* m = static_cast<MemoWidget*>(Widget());
     QTextCursor c = m->textCursor();
     QString all = m->toPlainText();
@@ -370,6 +389,7 @@ int TMemo::SelLength() const {
 }
 
 void TMemo::SetSelStart(int pos) {
+    FlushPending();
     auto* m = static_cast<MemoWidget*>(Widget());
     QTextCursor c = m->textCursor();
     c.setPosition(QtPosition(m->toPlainText(), pos));
@@ -377,6 +397,7 @@ void TMemo::SetSelStart(int pos) {
 }
 
 void TMemo::SetSelLength(int len) {
+    FlushPending();
     auto* m = static_cast<MemoWidget*>(Widget());
     QString all = m->toPlainText();
     QTextCursor c = m->textCursor();
@@ -389,6 +410,7 @@ void TMemo::SetSelLength(int len) {
 }
 
 std::string TMemo::SelText() const {
+    FlushPending();
     auto* m = static_cast<MemoWidget*>(Widget());
     QString s = m->textCursor().selectedText();
     s.replace(QChar::ParagraphSeparator, "\r\n");

@@ -145,6 +145,13 @@ public:
     TNotifyEvent OnChange;
     void Rebuild();
     void AppendLine(const std::string& s);
+
+private:
+    // Lines added since the widget was last brought up to date: a burst of
+    // received lines reaches the widget in one go.
+    void FlushPending() const;
+    mutable std::vector<std::string> pending_;
+    mutable bool flushQueued_ = false;
 };
 
 class TProgressBar : public TWinControl {
