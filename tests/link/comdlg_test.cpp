@@ -9,7 +9,6 @@
 #include "K_ComForm.h"
 #include "qt_driver.h"
 #include "tool_fixture.h"
-#include "vcl/simulate.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <string>
 
 class TControl;
+class TForm;
 class TStringGrid;
 
 // Saves an image of the control (a form: its client area) as a PNG file.
@@ -28,3 +29,11 @@ void QtType(TStringGrid& grid, const std::string& ascii);
 void QtCurrentCell(TStringGrid& grid, int& col, int& row);
 int QtSelectedCells(TStringGrid& grid);
 std::string QtEditorText(TStringGrid& grid);
+
+// A key pressed and released on the control that holds the form's focus.
+// key: 13 Enter, 27 Escape, 9 Tab, 32 blank, or a printable character.
+void SimulateKey(TForm& form, int key);
+
+// A left double-click at (x, y) of the control's client area, given to the
+// widget under that point as the mouse gives it (passed up where ignored).
+void SimulateDblClick(TControl& control, int x, int y);

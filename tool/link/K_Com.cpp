@@ -152,11 +152,7 @@ void ClosePort() {
         // The thread's pending poll runs here; the thread then sees the request.
         while (ComPara.ThreadRunning) Application->WaitMessages(5);
     }
-    if (ComPara.PortOpen) {
-        os::EscapeCommFunction(PortHandle, os::CLRDTR);
-        os::EscapeCommFunction(PortHandle, os::CLRRTS);
-        os::CloseHandle(PortHandle);
-    }
+    if (ComPara.PortOpen) ReleasePortHandle();
     ComPara.PortOpen = false;
     ComPara.ThreadRunning = false;
     ComPara.PortError = false;
@@ -196,6 +192,12 @@ bool WaitAck(std::uint32_t ms) {
         Application->WaitMessages(static_cast<int>(std::min<std::uint32_t>(ms - elapsed + 1, 50)));
         if (os::GetTickCount() - start > ms) return false;
     }
+}
+
+void ReleasePortHandle() {
+    os::EscapeCommFunction(PortHandle, os::CLRDTR);
+    os::EscapeCommFunction(PortHandle, os::CLRRTS);
+    os::CloseHandle(PortHandle);
 }
 
 void ShowPortName() { SetPortPanel(ComPara.PortName); }

@@ -71,6 +71,8 @@ int SendHeadIndex(const std::string& word);
 int SendDlmtIndex(const std::string& word);
 int RecvDlmtIndex(const std::string& word);
 std::string CountText(std::int32_t n);
+// Lowers DTR and RTS and closes PortHandle; the results do not matter.
+void ReleasePortHandle();
 
 class TRecvThread : public TThread {
 public:

@@ -133,9 +133,7 @@ void TRecvThread::FlushLine() {
 
 void TRecvThread::CloseOnError() {
     if (frmMain) frmMain->PortPanel()->Text = ComPara.PortName + ":OFF";
-    os::EscapeCommFunction(PortHandle, os::CLRDTR);
-    os::EscapeCommFunction(PortHandle, os::CLRRTS);
-    os::CloseHandle(PortHandle);
+    ReleasePortHandle();
     ComPara.PortOpen = false;
     ComPara.ThreadRunning = false;
     ComPara.PortError = false;
