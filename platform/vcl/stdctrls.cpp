@@ -244,7 +244,9 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner, new QComboBox) {
         ItemIndex.Quiet(i);
         if (i >= 0 && i < Items.Count()) Text.Quiet(Items[i]);
     });
-    c->lineEdit()->installEventFilter(new KeyPressFilter(c, this, &OnKeyPress));
+    // The line edit gets its keys from the combo box by direct calls, past any
+    // filter of its own, so the keys are taken where they arrive.
+    c->installEventFilter(new KeyPressFilter(c, this, &OnKeyPress));
     SetBounds(0, 0, 145, 20);
 }
 

@@ -1,6 +1,7 @@
 // Command lines, the send box, the received-text pane and the fire test.
 #include "K_Cmd.h"
 #include "board_sim.h"
+#include "qt_driver.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -255,6 +256,27 @@ TEST_F(SendTest, DoubleClickOnAnMLineBuildsATmCommand) {
         EXPECT_EQ(memo.SelStart(), start);
         EXPECT_EQ(memo.SelLength(), std::min(c.selLength, static_cast<int>(memo.Lines.Text().size()) - 2 - start));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Enter in the send box takes the text and moves to the send button; the next
+// Enter presses it, as the operator's keyboard does.
+TEST_F(SendTest, EnterTwiceFromTheKeyboardSends) {
+    Start();
+    frmMain->Show();
+    Application->ProcessMessages();
+    frmMain->cmbSendText->Text = "Ver";
+    frmMain->cmbSendText->SetFocus();
+    Application->ProcessMessages();
+    SimulateKey(*frmMain, 13);
+    Application->ProcessMessages();
+    EXPECT_TRUE(frmMain->btnSend->Focused());
+    EXPECT_EQ(frmMain->cmbSendText->Items.Items(), Lines{"Ver"});
+    SimulateKey(*frmMain, 13);
+    EXPECT_EQ(Got(1), Lines{"Ver"});
 }
 
 }  // namespace
