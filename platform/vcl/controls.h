@@ -200,6 +200,8 @@ inline constexpr int MB_OK = 0x0, MB_OKCANCEL = 0x1, MB_YESNO = 0x4, MB_ICONSTOP
 inline constexpr int IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7;
 
 class TMenuItem;
+class TOpenDialog;
+class TPrintDialog;
 
 // Every modal interaction of the program passes here: production shows Qt
 // dialogs; tests install a responder that answers and records.
@@ -213,6 +215,9 @@ public:
     virtual int ShowModal(TForm& form) = 0;
     // Opens a pop-up menu at a screen point; returns the chosen item or null.
     virtual TMenuItem* Popup(TPopupMenu& menu, int x, int y) = 0;
+    // Open and save dialogs: true when a file was chosen.
+    virtual bool ExecuteFileDialog(TOpenDialog& dialog) = 0;
+    virtual bool ExecutePrintDialog(TPrintDialog& dialog) = 0;
 };
 
 TModalSeam& ModalSeam();

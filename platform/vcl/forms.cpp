@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "vcl/controls.h"
+#include "vcl/dialogs.h"
 #include "vcl/menus.h"
 
 namespace {
@@ -102,6 +103,8 @@ public:
         if (guard) w->setWindowModality(Qt::NonModal);
         return form.ModalResult;
     }
+    bool ExecuteFileDialog(TOpenDialog& dialog) override { return ExecuteQtFileDialog(dialog); }
+    bool ExecutePrintDialog(TPrintDialog& dialog) override { return ExecuteQtPrintDialog(dialog); }
     TMenuItem* Popup(TPopupMenu& menu, int x, int y) override {
         QAction* a = menu.Menu()->exec(QPoint(x, y));
         if (!a) return nullptr;

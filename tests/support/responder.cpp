@@ -51,3 +51,14 @@ const ModalRecord* ScriptedResponder::Last(const std::string& kind) const {
         if (it->kind == kind) return &*it;
     return nullptr;
 }
+
+bool ScriptedResponder::ExecuteFileDialog(TOpenDialog& dialog) {
+    ModalRecord r{dialog.IsSave() ? "save" : "open", dialog.FileName, dialog.Title, dialog.FilterIndex};
+    log.push_back(r);
+    return onFileDialog ? onFileDialog(dialog) : false;
+}
+
+bool ScriptedResponder::ExecutePrintDialog(TPrintDialog&) {
+    log.push_back({"print", "", "", 0});
+    return printAnswer;
+}

@@ -28,9 +28,19 @@ public:
     void sGridSelectCell(TObject* Sender, int ACol, int ARow, bool& CanSelect);
     void btnDelClick(TObject* Sender);
 
+    // Download and fire test (K_LayoutSend.cpp).
+    void btnTableWriteClick(TObject* Sender);
+    void btnTestClick(TObject* Sender);
+    void SendLayoutRow(int row);
+    void SendWaveEntry(int index);
+
     // Operations.
     void InitGrid(int rows);
     void SetCell(int code);
+
+    // Layout file (K_LayoutFile.cpp).
+    void SaveLayout(const std::string& path);
+    void LoadLayout(const std::string& path);
 
 private:
     void CreateControls();

@@ -27,6 +27,7 @@ void TfrmLayout::CreateControls() {
     btnTableWrite = new TButton(pnlTop);
     btnTableWrite->SetBounds(4, 4, 89, 25);
     btnTableWrite->Caption = "K-VX5 登録";
+    btnTableWrite->OnClick = [this](TObject* s) { btnTableWriteClick(s); };
 
     lblFct = new TLabel(pnlTop);
     lblFct->Caption = "Frames";
@@ -47,6 +48,7 @@ void TfrmLayout::CreateControls() {
     btnTest = new TButton(pnlTop);
     btnTest->SetBounds(234, 4, 75, 25);
     btnTest->Caption = "発射テスト";
+    btnTest->OnClick = [this](TObject* s) { btnTestClick(s); };
 
     btnDel = new TButton(pnlTop);
     btnDel->SetBounds(pnlTop->ClientWidth() - 4 - 75, 4, 75, 25);

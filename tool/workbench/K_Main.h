@@ -5,6 +5,7 @@
 #include <string>
 
 #include "vcl/controls.h"
+#include "vcl/dialogs.h"
 #include "vcl/grids.h"
 #include "vcl/menus.h"
 #include "vcl/stdctrls.h"
@@ -48,6 +49,9 @@ public:
     TMenuItem* N4;
     TMenuItem* ppWaveEdit;
     TMenuItem* ppCancel;
+    TOpenDialog* dlgOpen;
+    TSaveDialog* dlgSave;
+    TPrintDialog* dlgPrint;
 
     // Status panel roles.
     TStatusPanel* PortPanel() const { return sBar->Panels(0); }
@@ -90,6 +94,19 @@ public:
 
     // Settings dialog (K_ComDlg.cpp).
     void mmFileComClick(TObject* Sender);
+
+    // Table file (K_TableFile.cpp).
+    void mmFileOpenClick(TObject* Sender);
+    void mmFileSaveClick(TObject* Sender);
+    void WriteTableFile(const std::string& path);
+    bool ReadTableFile(const std::string& path);
+
+    // Wave-information dialog (K_WaveEdit.cpp).
+    void ppWaveEditClick(TObject* Sender);
+
+    // Table print (K_TablePrint.cpp).
+    void btnTablePrintClick(TObject* Sender);
+    void PrintTable();
 
     // Operations.
     void SetModified(bool modified);

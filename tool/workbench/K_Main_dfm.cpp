@@ -33,8 +33,8 @@ void TfrmMain::CreateControls() {
     MainMenu1 = new TMainMenu(this);
     mmFile = Item(this, "ﾌｧｲﾙ (&File)");
     mmCleate = Item(this, "新規作成 (&New)", [this](TObject* s) { mmCleateClick(s); });
-    mmFileOpen = Item(this, "ﾌｧｲﾙを開く (&Open)");
-    mmFileSave = Item(this, "ﾌｧｲﾙに保存 (&Save)");
+    mmFileOpen = Item(this, "ﾌｧｲﾙを開く (&Open)", [this](TObject* s) { mmFileOpenClick(s); });
+    mmFileSave = Item(this, "ﾌｧｲﾙに保存 (&Save)", [this](TObject* s) { mmFileSaveClick(s); });
     N2 = Item(this, "-");
     mmFileCom = Item(this, "通信の設定 (&Com)", [this](TObject* s) { mmFileComClick(s); });
     N1 = Item(this, "-");
@@ -75,6 +75,7 @@ void TfrmMain::CreateControls() {
     btnTablePrint->Caption = "Table 印刷";
     btnTablePrint->Anchors = akTop | akRight;
     btnTablePrint->Visible = false;
+    btnTablePrint->OnClick = [this](TObject* s) { btnTablePrintClick(s); };
 
     ppMenu = new TPopupMenu(this);
     ppMenu->OnPopup = [this](TObject* s) { ppMenuPopup(s); };
@@ -83,10 +84,15 @@ void TfrmMain::CreateControls() {
     ppDelete = Item(this, "削除 (&Delete)", [this](TObject* s) { ppDeleteClick(s); });
     ppInsert = Item(this, "挿入 (&Insert)", [this](TObject* s) { ppInsertClick(s); });
     N4 = Item(this, "-");
-    ppWaveEdit = Item(this, "波形情報の編集");
+    ppWaveEdit = Item(this, "波形情報の編集", [this](TObject* s) { ppWaveEditClick(s); });
     ppWaveEdit->Visible = false;
     ppCancel = Item(this, "ｷｬﾝｾﾙ (&Cancel)");
     for (TMenuItem* m : {ppCopy, ppPaste, ppDelete, ppInsert, N4, ppWaveEdit, ppCancel}) ppMenu->Add(m);
+
+    dlgOpen = new TOpenDialog(this);
+    dlgSave = new TSaveDialog(this);
+    dlgSave->Options = ofOverwritePrompt | ofHideReadOnly | ofNoReadOnlyReturn | ofEnableSizing;
+    dlgPrint = new TPrintDialog(this);
 
     sGrid = new TStringGrid(this);
     sGrid->SetFont(FontOf("ＭＳ ゴシック", -13));

@@ -1,5 +1,7 @@
 #include "K_WaveEdit.h"
 
+#include "K_Main.h"
+
 TfrmWaveEdit* frmWaveEdit = nullptr;
 
 TfrmWaveEdit::TfrmWaveEdit(TComponent* Owner) : TForm(Owner) { CreateControls(); }
@@ -10,3 +12,5 @@ void TfrmWaveEdit::CreateControls() {
     StayOnTop = true;
     SetClientSize(329, 210);
 }
+
+void TfrmMain::ppWaveEditClick(TObject* Sender) {}

@@ -1,0 +1,57 @@
+#include "vcl/dialogs.h"
+
+#include <QFileDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QStringList>
+
+bool TOpenDialog::Execute() { return ModalSeam().ExecuteFileDialog(*this); }
+
+bool TPrintDialog::Execute() { return ModalSeam().ExecutePrintDialog(*this); }
+
+namespace {
+
+// "desc|pattern|desc|pattern" as Qt's name filters, one per entry.
+QStringList NameFilters(const std::string& filter) {
+    QStringList parts = ToQ(filter).split('|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i], pattern = parts[i + 1];
+        pattern.replace(';', ' ');
+        out << (desc.contains('(') ? desc.left(desc.indexOf('(')).trimmed() : desc) + " (" + pattern + ")";
+    }
+    return out;
+}
+
+}  // namespace
+
+bool ExecuteQtFileDialog(TOpenDialog& d) {
+    QFileDialog dlg;
+    dlg.setWindowTitle(ToQ(d.Title));
+    dlg.setAcceptMode(d.IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dlg.setFileMode(d.Options & ofFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite, !(d.Options & ofOverwritePrompt));
+    dlg.setOption(QFileDialog::DontUseNativeDialog, true);
+    QStringList filters = NameFilters(d.Filter);
+    dlg.setNameFilters(filters);
+    if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size()) dlg.selectNameFilter(filters[d.FilterIndex - 1]);
+    dlg.setDefaultSuffix(ToQ(d.DefaultExt));
+    if (!d.InitialDir.empty()) dlg.setDirectory(ToQ(d.InitialDir));
+    if (!d.FileName.empty()) dlg.selectFile(ToQ(d.FileName));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
+    d.FileName = ToSjis(dlg.selectedFiles().first());
+    int index = static_cast<int>(filters.indexOf(dlg.selectedNameFilter()));
+    if (index >= 0) d.FilterIndex = index + 1;
+    return true;
+}
+
+QPrinter& QtPrinter() {
+    static QPrinter printer(QPrinter::HighResolution);
+    return printer;
+}
+
+bool ExecuteQtPrintDialog(TPrintDialog&) {
+    QPrinter& printer = QtPrinter();
+    QPrintDialog dlg(&printer);
+    return dlg.exec() == QDialog::Accepted;
+}

@@ -1,0 +1,5 @@
+// The table print.
+#include "K_Main.h"
+
+void TfrmMain::btnTablePrintClick(TObject* Sender) {}
+void TfrmMain::PrintTable() {}
