@@ -89,8 +89,12 @@ void TfrmMain::CreateControls() {
     ppCancel = Item(this, "ｷｬﾝｾﾙ (&Cancel)");
     for (TMenuItem* m : {ppCopy, ppPaste, ppDelete, ppInsert, N4, ppWaveEdit, ppCancel}) ppMenu->Add(m);
 
+    const char* fileFilter =
+        "ﾃｷｽﾄﾌｧｲﾙ (*.Txt)|*.Txt|ｶﾝﾏ形式ﾃﾞｰﾀﾌｧｲﾙ (*.Csv)|*.Csv|ﾘﾓｺﾝ波形ｲﾒｰｼﾞﾌｧｲﾙ (*.Bmp)|*.Bmp|全てのﾌｧｲﾙ (*.*)|*.*";
     dlgOpen = new TOpenDialog(this);
+    dlgOpen->Filter = fileFilter;
     dlgSave = new TSaveDialog(this);
+    dlgSave->Filter = fileFilter;
     dlgSave->Options = ofOverwritePrompt | ofHideReadOnly | ofNoReadOnlyReturn | ofEnableSizing;
     dlgPrint = new TPrintDialog(this);
 
