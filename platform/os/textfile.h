@@ -1,0 +1,40 @@
+// Files in the Windows C runtime's text mode: every "\n" written reaches the
+// disk as CR LF; on reading, the CR of a CR LF pair is dropped, so a line ends
+// at its LF whichever way it was written.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace os {
+
+class TextFile {
+public:
+    TextFile() = default;
+    ~TextFile() { Close(); }
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    // fopen(path, "wt"): creates the file or empties it. Only regular files
+    // are taken, so a folder or a pipe fails instead of blocking.
+    bool Create(const std::string& path);
+    // fopen(path, "rt"), likewise only for a regular file.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return f_ != nullptr; }
+    void Close();
+
+    void Write(const std::string& text);
+
+    // fgets(buffer, size, file): at most size - 1 bytes, up to and including
+    // the first LF (CR LF counting as that one LF). False when nothing was
+    // left to read; the line may hold NUL bytes.
+    bool ReadLine(std::string& line, int size);
+    // The same, then the rest of a longer line is read and dropped.
+    bool ReadLineDropRest(std::string& line, int size);
+
+private:
+    bool OpenRegular(const std::string& path, int flags, const char* mode);
+    std::FILE* f_ = nullptr;
+};
+
+}  // namespace os
