@@ -254,6 +254,9 @@ void TStringGrid::ApplyOptions() {
     if (o & goRowSelect) SetEditorMode(false);
     syncing_ = true;
     t->setSelectionBehavior(o & goRowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+    // A range is dragged or shift-extended from the current cell; whole rows select one row.
+    t->setSelectionMode((o & goRangeSelect) && !(o & goRowSelect) ? QAbstractItemView::ContiguousSelection
+                                                                  : QAbstractItemView::SingleSelection);
     if ((o & goEditing) && !(o & goRowSelect))
         t->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                            QAbstractItemView::AnyKeyPressed);
@@ -377,6 +380,13 @@ void TStringGrid::SyncWidgetCurrent() {
     bool was = syncing_;
     syncing_ = true;
     if (row_ >= 1 && col_ >= 1 && row_ - 1 < t->rowCount() && col_ - 1 < t->columnCount()) {
+        // The range the operator is selecting stays while the cursor is already where it belongs.
+        QModelIndex at = t->model()->index(row_ - 1, col_ - 1);
+        if (t->selectionMode() == QAbstractItemView::ContiguousSelection && t->currentIndex() == at &&
+            t->selectionModel()->isSelected(at)) {
+            syncing_ = was;
+            return;
+        }
         t->setCurrentCell(row_ - 1, col_ - 1, (Options() & goRowSelect) ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
                                                                          : QItemSelectionModel::ClearAndSelect);
     }

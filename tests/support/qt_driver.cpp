@@ -77,6 +77,15 @@ void QtDoubleClickCell(TStringGrid& grid, int col, int row) {
     QApplication::processEvents();
 }
 
+void QtDragCells(TStringGrid& grid, int fromCol, int fromRow, int toCol, int toRow) {
+    QWidget* vp = Table(grid)->viewport();
+    QPoint from = CellCentre(grid, fromCol, fromRow), to = CellCentre(grid, toCol, toRow);
+    Mouse(vp, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    Mouse(vp, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    Mouse(vp, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+}
+
 void QtDragColumnEdge(TStringGrid& grid, int col, int dx) {
     QHeaderView* h = Table(grid)->horizontalHeader();
     QWidget* vp = h->viewport();

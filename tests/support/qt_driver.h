@@ -16,6 +16,8 @@ enum class GridButton { Left, Right };
 // Press and release on a cell; a right click also sends the context-menu request.
 void QtClickCell(TStringGrid& grid, int col, int row, GridButton button = GridButton::Left);
 void QtDoubleClickCell(TStringGrid& grid, int col, int row);
+// Presses on one cell, moves to another with the button held and releases there.
+void QtDragCells(TStringGrid& grid, int fromCol, int fromRow, int toCol, int toRow);
 // Drags the right edge of a column's title by dx pixels.
 void QtDragColumnEdge(TStringGrid& grid, int col, int dx);
 

@@ -48,21 +48,46 @@ std::string CmdKw(int row, const std::vector<std::string>& cells) {
     return line;
 }
 
+namespace {
+
+void AddHead(std::vector<std::string>& lines, const WaveInfo& w) {
+    lines.insert(lines.end(), {CmdTwc(w.Carry), CmdTwb(w.DataBits), CmdTwr(w.RepeatBit)});
+}
+
+// Pattern lines from k = 0; the line that meets the stop is itself sent.
+template <class Stop>
+void AddPatterns(std::vector<std::string>& lines, const WaveInfo& w, Stop stop) {
+    for (int k = 0; k < 16; ++k) {
+        lines.push_back(CmdTwp(k, w.High[k], w.Width[k]));
+        if (stop(w.High[k], w.Width[k])) break;
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> FireTestEntryLines(const WaveInfo& w, const std::string& framesCell) {
-    std::vector<std::string> lines{CmdTwc(w.Carry), CmdTwb(w.DataBits), CmdTwr(w.RepeatBit)};
-    for (int k = 0; k < 16; ++k) lines.push_back(CmdTwp(k, w.High[k], w.Width[k]));
+    std::vector<std::string> lines;
+    AddHead(lines, w);
+    AddPatterns(lines, w, [](int, int) { return false; });
     lines.push_back(CmdTwd(PatternDigits(w)));
     if (!framesCell.empty()) lines.push_back(CmdTf(framesCell));
     return lines;
 }
 
 std::vector<std::string> DownloadEntryLines(const WaveInfo& w, int j) {
-    std::vector<std::string> lines{CmdTwc(w.Carry), CmdTwb(w.DataBits), CmdTwr(w.RepeatBit)};
-    for (int k = 0; k < 16; ++k) {
-        lines.push_back(CmdTwp(k, w.High[k], w.Width[k]));
-        if (w.High[k] == 0 && w.Width[k] == 0) break;
-    }
+    std::vector<std::string> lines;
+    AddHead(lines, w);
+    AddPatterns(lines, w, [](int high, int width) { return high == 0 && width == 0; });
     lines.push_back(CmdTwd(PatternDigits(w)));
     lines.push_back(CmdTws(j + 1));
+    return lines;
+}
+
+std::vector<std::string> IrOutEntryLines(const WaveInfo& w, const std::string& pattern) {
+    std::vector<std::string> lines{CmdTwf(0)};
+    AddHead(lines, w);
+    AddPatterns(lines, w, [](int high, int width) { return high == 0 || width == 0; });
+    lines.push_back(CmdTwd(pattern));
+    lines.push_back(CmdTf("3"));
     return lines;
 }

@@ -38,3 +38,7 @@ std::vector<std::string> FireTestEntryLines(const WaveInfo& w, const std::string
 // The code entry j (0-based) as the download sends it: patterns up to the first
 // one whose high and width are both 0, then the digits and "Tws:".
 std::vector<std::string> DownloadEntryLines(const WaveInfo& w, int j);
+// The wave dialog's fields as its infrared output sends them: "Twf:000" first,
+// patterns up to the first one whose high or width is 0, the pattern text as
+// typed, then "Tf:3". w holds the numbers read from the fields.
+std::vector<std::string> IrOutEntryLines(const WaveInfo& w, const std::string& pattern);
