@@ -161,6 +161,15 @@ private:
 
 }  // namespace
 
+QFont QtFont(const TFont& f, int pixelSize) {
+    QFont qf(FontFamily(f.Name));
+    qf.setPixelSize(std::max(1, pixelSize));
+    qf.setBold(f.Style & fsBold);
+    qf.setItalic(f.Style & fsItalic);
+    qf.setUnderline(f.Style & fsUnderline);
+    return qf;
+}
+
 struct TControl::Impl {
     QPointer<QWidget> widget;
     std::unique_ptr<ControlFilter> filter;
@@ -249,12 +258,7 @@ void TControl::SetBounds(int l, int t, int w, int h) {
 void TControl::SetFont(const TFont& f) {
     font_ = f;
     if (!Widget()) return;
-    QFont qf(FontFamily(f.Name));
-    qf.setPixelSize(std::max(1, f.Height < 0 ? -f.Height : f.Height));
-    qf.setBold(f.Style & fsBold);
-    qf.setItalic(f.Style & fsItalic);
-    qf.setUnderline(f.Style & fsUnderline);
-    Widget()->setFont(qf);
+    Widget()->setFont(QtFont(f, f.Height < 0 ? -f.Height : f.Height));
     if (f.Color != clWindowText) {
         QPalette p = Widget()->palette();
         p.setColor(QPalette::WindowText, ToQColor(f.Color));

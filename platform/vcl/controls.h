@@ -268,3 +268,6 @@ void ShowMessage(const std::string& text);
 // The Qt side of Shift-JIS text.
 std::string ToSjis(const QString& s);
 QString ToQ(const std::string& sjis);
+class QFont;
+// The Qt font of a window's font at a size in device pixels (screen or printer).
+QFont QtFont(const TFont& f, int pixelSize);
