@@ -27,9 +27,12 @@ bool TextFile::Create(const std::string& path) { return OpenRegular(path, O_WRON
 
 bool TextFile::Open(const std::string& path) { return OpenRegular(path, O_RDONLY, "rb"); }
 
-void TextFile::Close() {
-    if (f_) std::fclose(f_);
+bool TextFile::Close() {
+    if (!f_) return true;
+    bool ok = !std::ferror(f_);
+    ok = std::fclose(f_) == 0 && ok;
     f_ = nullptr;
+    return ok;
 }
 
 void TextFile::Write(const std::string& text) {

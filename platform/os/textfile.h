@@ -21,7 +21,8 @@ public:
     // fopen(path, "rt"), likewise only for a regular file.
     bool Open(const std::string& path);
     bool IsOpen() const { return f_ != nullptr; }
-    void Close();
+    // False when a write since opening, or the close itself, failed (a full disk).
+    bool Close();
 
     void Write(const std::string& text);
 

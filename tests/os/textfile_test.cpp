@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "file_limit.h"
 #include "os/textfile.h"
 #include "tempdir.h"
 
@@ -88,6 +89,21 @@ TEST(TextFile, ReadLineDropRestUsesUpTheWholeLine) {
     ASSERT_TRUE(f.ReadLineDropRest(line, 3));
     EXPECT_EQ(line, "la");
     EXPECT_FALSE(f.ReadLine(line, 10));
+}
+
+TEST(TextFile, CloseTellsOfAWriteThatDidNotReachTheDisk) {
+    TempDir dir;
+    os::TextFile f;
+    ASSERT_TRUE(f.Create(dir / "full.txt"));
+    f.Write(std::string(100, 'x') + "\n");
+    {
+        FileSizeLimit full(10);
+        EXPECT_FALSE(f.Close());
+    }
+
+    ASSERT_TRUE(f.Create(dir / "fine.txt"));
+    f.Write("ok\n");
+    EXPECT_TRUE(f.Close());
 }
 
 TEST(TextFile, WhatCannotBeOpenedFailsAtOnce) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "file_limit.h"
 #include "qt_driver.h"
 #include "tool_fixture.h"
 
@@ -583,6 +584,18 @@ TEST_F(TableFileTest, ATableThatCannotBeCreatedStillGetsItsLayout) {
     EXPECT_EQ(frmMain->NoticePanel()->Text(), "note");
     EXPECT_TRUE(StartsWith(ReadFileBytes(Path("x.VX5")), "K-VX5 Layout File : x.VX5\r\n"));
     EXPECT_EQ(responder.log.size(), 1u) << "only the dialog";
+}
+
+TEST_F(TableFileTest, ATableThatDoesNotFitOnTheDiskIsNotShownAsSaved) {
+    frmMain->FilePanel()->Text = "before";
+    frmMain->NoticePanel()->Text = "note";
+    {
+        FileSizeLimit full(1000);
+        frmMain->WriteTableFile(Path("full.Csv"));
+    }
+    EXPECT_LE(ReadFileBytes(Path("full.Csv")).size(), 1000u);
+    EXPECT_EQ(frmMain->FilePanel()->Text(), "before");
+    EXPECT_EQ(frmMain->NoticePanel()->Text(), "note");
 }
 
 TEST_F(TableFileTest, ATableNamedLikeItsLayoutIsNotOverwritten) {

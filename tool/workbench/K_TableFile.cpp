@@ -129,7 +129,8 @@ void TfrmMain::WriteTableFile(const std::string& path) {
         line += RecordFields(WaveTable[r - 1]) + ",\n";
         f.Write(line);
     }
-    f.Close();
+    // A table that did not reach the disk whole is not shown as saved.
+    if (!f.Close()) return;
     FilePanel()->Text = path;
     SetModified(false);
 }
