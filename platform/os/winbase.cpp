@@ -216,12 +216,32 @@ bool IsFolderViewer(const std::string& program) {
     return base == "explorer.exe" || base == "explorer";
 }
 
+// The folder viewer takes the rest of its line as one folder, blanks and all,
+// unless the folder is quoted.
+std::string UnquotedFolder(const std::string& commandLine) {
+    size_t at = 0;
+    if (commandLine[0] == '"') {
+        at = commandLine.find('"', 1);
+        at = at == std::string::npos ? commandLine.size() : at + 1;
+    } else {
+        at = commandLine.find_first_of(" \t");
+        if (at == std::string::npos) at = commandLine.size();
+    }
+    size_t begin = commandLine.find_first_not_of(" \t", at);
+    if (begin == std::string::npos || commandLine[begin] == '"') return {};
+    return commandLine.substr(begin, commandLine.find_last_not_of(" \t") + 1 - begin);
+}
+
 }  // namespace
 
 bool CreateProcessAndWait(const std::string& commandLine) {
     std::vector<std::string> args = SplitCommandLine(commandLine);
     if (args.empty() || args[0].empty()) return false;
-    if (IsFolderViewer(args[0])) args[0] = "xdg-open";
+    if (IsFolderViewer(args[0])) {
+        std::string folder = UnquotedFolder(commandLine);
+        if (!folder.empty()) args = {args[0], folder};
+        args[0] = "xdg-open";
+    }
 
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

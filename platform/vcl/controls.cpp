@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -138,12 +140,6 @@ QColor ToQColor(TColor c) {
     return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
 }
 
-QString FontFamily(const std::string& name) {
-    if (name == kFontPGothic) return "IPAPGothic";
-    if (name == kFontGothic) return "IPAGothic";
-    return ToQ(name);
-}
-
 // Forwards the widget's double-clicks to the control.
 class ControlFilter : public QObject {
 public:
@@ -159,12 +155,29 @@ private:
     TControl* control_;
 };
 
+struct Family {
+    QStringList names;  // the first one installed is used
+    bool bold = false;  // a heavy face stands in through the bold of a lighter one
+};
+
+Family FontFamily(const std::string& name) {
+    if (name == kFontPGothic) return {{"IPAPGothic"}};
+    if (name == kFontGothic) return {{"IPAGothic"}};
+    // Impact, a heavy condensed face, is seldom installed on Linux: the bold
+    // of a narrow face comes closest.
+    if (name == "Impact" && !QFontDatabase::hasFamily("Impact"))
+        return {{"Nimbus Sans Narrow", "DejaVu Sans Condensed"}, true};
+    return {{ToQ(name)}};
+}
+
 }  // namespace
 
 QFont QtFont(const TFont& f, int pixelSize) {
-    QFont qf(FontFamily(f.Name));
+    Family family = FontFamily(f.Name);
+    QFont qf;
+    qf.setFamilies(family.names);
     qf.setPixelSize(std::max(1, pixelSize));
-    qf.setBold(f.Style & fsBold);
+    qf.setBold((f.Style & fsBold) || family.bold);
     qf.setItalic(f.Style & fsItalic);
     qf.setUnderline(f.Style & fsUnderline);
     return qf;
@@ -272,6 +285,7 @@ void TControl::SetColor(TColor c) {
     if (!Widget()) return;
     QPalette p = Widget()->palette();
     p.setColor(QPalette::Window, ToQColor(c));
+    if (qobject_cast<QAbstractScrollArea*>(Widget()) || Widget()->inherits("QLineEdit")) p.setColor(QPalette::Base, ToQColor(c));
     Widget()->setPalette(p);
     Widget()->setAutoFillBackground(true);
 }
@@ -319,6 +333,12 @@ TWinControl::TWinControl(TComponent* AOwner, QWidget* widget, bool autoParent)
     : TControl(AOwner, widget, autoParent) {
     // A new control comes last in its parent's keyboard order.
     if (parent_) TabOrder.Quiet(static_cast<int>(parent_->TabList().size()) - 1);
+    TabStop.Bind([this](const bool& on) {
+        if (!Widget()) return;
+        Qt::FocusPolicy policy = Widget()->focusPolicy();
+        if (on && policy == Qt::ClickFocus) Widget()->setFocusPolicy(Qt::StrongFocus);
+        if (!on && (policy & Qt::TabFocus)) Widget()->setFocusPolicy(Qt::ClickFocus);
+    });
     TabOrder.Bind([this](const int& v) {
         if (!parent_) return;
         std::vector<TWinControl*> order = parent_->TabList();

@@ -67,6 +67,7 @@ public:
     void SetBounds(int l, int t, int w, int h);
     void SetFont(const TFont& f);
     const TFont& Font() const { return font_; }
+    // The background; for edits, memos and grids the colour of their field.
     void SetColor(TColor c);
     void Show() { Visible = true; }
     void Hide() { Visible = false; }
@@ -117,6 +118,8 @@ public:
     // Place among the parent's windowed controls in the keyboard order, from 0;
     // setting it moves the others as the component library does.
     Prop<int> TabOrder;
+    // False: the control takes the focus by a click but the Tab key passes it by.
+    Prop<bool> TabStop{true};
     // The windowed children in their keyboard order.
     std::vector<TWinControl*> TabList() const;
     // Gives the widgets the keyboard order of this control's tree, depth first.

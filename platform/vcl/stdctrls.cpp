@@ -34,13 +34,15 @@ protected:
             if (cut == bvNone) return;
             QColor light = palette().color(QPalette::Light), dark = palette().color(QPalette::Dark);
             if (cut == bvLowered) std::swap(light, dark);
-            p.setPen(light);
-            p.drawLine(r.topLeft(), r.topRight());
-            p.drawLine(r.topLeft(), r.bottomLeft());
-            p.setPen(dark);
-            p.drawLine(r.bottomLeft(), r.bottomRight());
-            p.drawLine(r.topRight(), r.bottomRight());
-            r.adjust(1, 1, -1, -1);
+            for (int i = 0; i < (panel ? std::max(1, panel->BevelWidth()) : 1); ++i) {
+                p.setPen(light);
+                p.drawLine(r.topLeft(), r.topRight());
+                p.drawLine(r.topLeft(), r.bottomLeft());
+                p.setPen(dark);
+                p.drawLine(r.bottomLeft(), r.bottomRight());
+                p.drawLine(r.topRight(), r.bottomRight());
+                r.adjust(1, 1, -1, -1);
+            }
         };
         if (panel) {
             bevel(panel->BevelOuter());
@@ -109,6 +111,7 @@ TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new PanelWidget) {
     auto repaint = [this](const TBevelCut&) { Widget()->update(); };
     BevelInner.Bind(repaint);
     BevelOuter.Bind(repaint);
+    BevelWidth.Bind([this](const int&) { Widget()->update(); });
     SetBounds(0, 0, 185, 41);
 }
 
@@ -274,8 +277,23 @@ protected:
     // The handler runs after the widget has selected the double-clicked word.
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         QPlainTextEdit::mouseDoubleClickEvent(e);
-        if (memo && e->button() == Qt::LeftButton) memo->DblClick();
+        if (memo && e->button() == Qt::LeftButton) {
+            afterDouble = true;
+            memo->DblClick();
+        }
     }
+    // A click is a press and release inside the memo; the release that ends a
+    // double-click is no second click.
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        QPlainTextEdit::mouseReleaseEvent(e);
+        bool second = afterDouble;
+        afterDouble = false;
+        if (memo && !second && e->button() == Qt::LeftButton && rect().contains(mapFromGlobal(e->globalPosition().toPoint())))
+            memo->Click();
+    }
+
+private:
+    bool afterDouble = false;
 };
 
 }  // namespace
@@ -301,6 +319,7 @@ TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new MemoWidget) {
         m->setVerticalScrollBarPolicy(s == ssVertical || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
     });
     ReadOnly.Bind([m](const bool& r) { m->setReadOnly(r); });
+    BorderStyle.Bind([m](const TBorderStyle& b) { m->setFrameShape(b == bsNone ? QFrame::NoFrame : QFrame::StyledPanel); });
     WordWrap.Bind([m](const bool& w) { m->setLineWrapMode(w ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap); });
     QObject::connect(m, &QPlainTextEdit::textChanged, [this, m] {
         if (m->updating) return;

@@ -14,6 +14,7 @@ public:
     explicit TPanel(TComponent* AOwner);
     Prop<TBevelCut> BevelInner{bvNone};
     Prop<TBevelCut> BevelOuter{bvRaised};
+    Prop<int> BevelWidth{1};
 
 protected:
     void CaptionChanged(const std::string& c) override;
@@ -135,6 +136,7 @@ public:
     Prop<TScrollStyle> ScrollBars{ssNone};
     Prop<bool> ReadOnly{false};
     Prop<bool> WordWrap{true};
+    Prop<TBorderStyle> BorderStyle{bsSingle};  // bsNone: no frame
     // Selection counted as the component library counts it: a line break is
     // the two characters CR LF.
     int SelStart() const;

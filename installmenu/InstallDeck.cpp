@@ -1,0 +1,3 @@
+#include "M_Main.h"
+
+int main() { return RunInstallMenu(); }

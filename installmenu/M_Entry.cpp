@@ -1,0 +1,18 @@
+// The install menu's start-up.
+#include "M_Main.h"
+
+int RunInstallMenu() {
+    try {
+        Application->Initialize();
+        Application->Title = MenuTitle;
+        Application->CreateForm(frmMain);
+        Application->Run();
+    } catch (const Exception& e) {
+        Application->ShowException(e);
+    } catch (...) {
+        Application->ShowException(Exception(""));
+    }
+    Application->Shutdown();
+    frmMain = nullptr;
+    return 0;
+}

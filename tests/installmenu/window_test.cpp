@@ -1,0 +1,81 @@
+// The program's start-up, real mouse input and the window's looks. Compiled
+// as UTF-8: it asks Qt whether the window is on the screen yet.
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QWidget>
+#include <QWindow>
+
+#include "menu_fixture.h"
+
+namespace {
+
+using StartUp = MenuTest;
+
+bool OnScreen() {
+    QWindow* w = frmMain && frmMain->Widget() ? frmMain->Widget()->windowHandle() : nullptr;
+    return w && w->isVisible();
+}
+
+// A missing comment file: its box comes while the window is not yet on the
+// screen; closing the window then ends the program with 0.
+TEST_F(StartUp, EntryShowsExceptionsBeforeTheWindowAndEndsWithZero) {
+    LayDefaultMedium();
+    fs::remove(UsbFolder() + "USB_Driver_Comment.Txt");
+    bool shownBefore = true;
+    responder.onException = [&](const std::string&) {
+        shownBefore = OnScreen();
+        frmMain->Close();
+    };
+    Application->Title = "something else";
+    EXPECT_EQ(RunInstallMenu(), 0);
+    ASSERT_EQ(responder.Count("exception"), 1);
+    EXPECT_FALSE(shownBefore);
+    EXPECT_EQ(responder.Last("exception")->caption, "MORKEL Application Install Menu");
+    EXPECT_EQ(Application->Title(), "MORKEL Application Install Menu");
+    EXPECT_EQ(frmMain, nullptr) << "the window went with the program";
+}
+
+TEST_F(StartUp, ClickInTheCommentBoxMovesTheFocusToDriverInstall) {
+    LayDefaultMedium();
+    Open();
+    auto* edit = static_cast<QPlainTextEdit*>(frmMain->memoUSB->Widget());
+    QWidget* vp = edit->viewport();
+    QPoint at(20, 8);
+    auto send = [&](QEvent::Type type, Qt::MouseButtons held) {
+        QMouseEvent e(type, QPointF(at), QPointF(vp->mapToGlobal(at)), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    frmMain->btnClose->SetFocus();
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_TRUE(frmMain->btnUSB->Focused());
+    EXPECT_TRUE(frmMain->memoUSB->ReadOnly());
+    EXPECT_EQ(frmMain->memoUSB->Lines.Count(), 2) << "a click changes nothing in the box";
+}
+
+// Pictures for a person to look at when KVX5_SCREENSHOT_DIR names a folder.
+TEST_F(StartUp, Screenshots) {
+    const char* shots = std::getenv("KVX5_SCREENSHOT_DIR");
+    if (!shots) GTEST_SKIP() << "KVX5_SCREENSHOT_DIR not set";
+    LayDefaultMedium();
+    WriteFileBytes(UsbFolder() + "USB_Driver_Comment.Txt",
+                   "\x53\x54\x4d\x33\x32\x20\x89\xbc\x91\x7a\x43\x4f\x4d\x83\x7c\x81\x5b\x83\x67\x82\xcc\x83\x68\x83\x89"
+                   "\x83\x43\x83\x6f\x81\x5b\x82\xc5\x82\xb7\x81\x42\r\nWindows 10/11\r\n");
+    Open();
+    auto grab = [&](const std::string& name) {
+        QApplication::processEvents();
+        EXPECT_TRUE(frmMain->Widget()->grab().save(QString::fromStdString(std::string(shots) + "/" + name), "PNG"));
+    };
+    grab("installmenu.png");
+    frmMain->sBarDblClick(frmMain->sBar);
+    std::string folder = Folder() + "drivers/other/";
+    fs::create_directories(folder);
+    WriteFileBytes(folder + "USB_Driver_Comment.Txt", "Other driver\r\n");
+    PickInDialog(folder + "Setup.exe");
+    frmMain->btnUSB->Click();
+    frmMain->imgApp->Visible = true;
+    grab("installmenu-edit.png");
+}
+
+}  // namespace
