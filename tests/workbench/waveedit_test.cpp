@@ -163,6 +163,10 @@ TEST_F(WaveEditTest, CreatedHiddenWithHeadingsAndEmptyFields) {
     EXPECT_TRUE(g.Options() & goRangeSelect);
     for (TEdit* e : {dlg->edtCarry, dlg->edtDataBits, dlg->edtRepeatBit, dlg->edtPcode}) EXPECT_EQ(e->Text(), "");
     EXPECT_EQ(dlg->lblPcode->Caption(), "Pattern Code");
+    for (TControl* c : std::initializer_list<TControl*>{dlg->lblPcode, dlg->edtPcode, &g}) {
+        EXPECT_EQ(c->Font().Name, "ＭＳ ゴシック");
+        EXPECT_EQ(c->Font().Height, -12);
+    }
     EXPECT_EQ(dlg->btnIrOut->Caption(), "IR Out");
     EXPECT_EQ(dlg->btnCancel->Caption(), "ｷｬﾝｾﾙ");
     std::vector<TWinControl*> order{dlg->sGrid, dlg->edtPcode, dlg->btnOk, dlg->btnCancel,

@@ -3,13 +3,6 @@
 
 namespace {
 
-TFont FontOf(const char* name, int height) {
-    TFont f;
-    f.Name = name;
-    f.Height = height;
-    return f;
-}
-
 // A field's caption at its design place, moved left only as far as it takes
 // to end clear of the field when the font draws it wider.
 TLabel* FieldLabel(TWinControl* parent, int left, int top, const char* caption, const TEdit* field) {
@@ -39,14 +32,16 @@ TButton* Button(TWinControl* parent, int left, int top, const char* caption, TNo
 
 void TfrmWaveEdit::CreateControls() {
     Caption = "frmWaveEdit";
-    SetFont(FontOf("ＭＳ Ｐゴシック", -12));
+    SetFont(TFont{.Name = "ＭＳ Ｐゴシック", .Height = -12});
+    // The grid, the pattern field and its ruler share one fixed-pitch font.
+    const TFont fixedPitch{.Name = "ＭＳ ゴシック", .Height = -12};
     BorderStyle = bsDialog;
     StayOnTop = true;
     SetClientSize(329, 210);
     OnCreate = [this](TObject* s) { FormCreate(s); };
 
     sGrid = new TStringGrid(this);
-    sGrid->SetFont(FontOf("ＭＳ ゴシック", -12));
+    sGrid->SetFont(fixedPitch);
     sGrid->ColCount = 3;
     sGrid->RowCount = 17;
     sGrid->FixedCols = 1;
@@ -56,7 +51,7 @@ void TfrmWaveEdit::CreateControls() {
     sGrid->SetBounds(4, 4, 221, 161);
 
     edtPcode = Edit(this, 4, 184, 317);
-    edtPcode->SetFont(FontOf("ＭＳ ゴシック", -12));
+    edtPcode->SetFont(fixedPitch);
     edtPcode->Anchors = akLeft | akTop | akRight;
     edtPcode->OnChange = [this](TObject* s) { edtPcodeChange(s); };
 
@@ -73,9 +68,8 @@ void TfrmWaveEdit::CreateControls() {
     edtDataBits = Edit(this, 292, 124, 29);
     lblDataBits = FieldLabel(this, 240, 128, "DataBits", edtDataBits);
 
-    // The ruler stands over the pattern field in the same fixed-pitch font.
     lblPcode = new TLabel(this);
-    lblPcode->SetFont(FontOf("ＭＳ ゴシック", -12));
+    lblPcode->SetFont(fixedPitch);
     lblPcode->Left = 7;
     lblPcode->Top = 171;
     lblPcode->Caption = "Pattern Code";
