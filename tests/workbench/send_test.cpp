@@ -1,6 +1,6 @@
 // Command lines, the send box, the received-text pane and the fire test.
 #include "K_Cmd.h"
-#include "board_sim.h"
+#include "board_fixture.h"
 #include "qt_driver.h"
 #include "tool_fixture.h"
 
@@ -78,28 +78,9 @@ TEST(Vocabulary, EntrySequencesDifferInTheirPatternStop) {
     EXPECT_EQ(DownloadEntryLines(w, 0).size(), 3u + 16u + 2u);
 }
 
-class SendTest : public ToolTest {
+class SendTest : public BoardToolTest {
 protected:
-    void Start() {
-        sim = std::make_unique<BoardSim>(PortDir(), "COM1");
-        StartTool();
-        ASSERT_TRUE(ComPara.PortOpen);
-        ASSERT_TRUE(sim->WaitFor("Version\r\n", 2000ms));
-        Pump(20);
-        sim->ClearReceived();
-        frmMain->memoRecv->Lines.Clear();
-    }
-    // The request lines the board got, waiting until n have come (or a while).
-    Lines Got(size_t n) {
-        sim->WaitLines(n, n ? 2000ms : 150ms);
-        if (!n) std::this_thread::sleep_for(100ms);
-        return sim->Lines();
-    }
-    void TearDown() override {
-        ToolTest::TearDown();
-        sim.reset();
-    }
-    std::unique_ptr<BoardSim> sim;
+    void Start() { StartWithBoard(); }
 };
 
 TEST_F(SendTest, FireTestSendsTheShortPair) {
