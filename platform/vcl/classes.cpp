@@ -1,6 +1,7 @@
 #include "vcl/classes.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -71,7 +72,9 @@ std::string TStrings::Text() const {
 
 void TStrings::LoadFromFile(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
-    if (!in) throw EFOpenError("Cannot open file \"" + fileName + "\"");
+    // A folder opens as a stream here but holds no lines.
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(fileName, ec)) throw EFOpenError("Cannot open file \"" + fileName + "\"");
     std::stringstream ss;
     ss << in.rdbuf();
     std::string all = ss.str();

@@ -156,26 +156,27 @@ private:
 };
 
 struct Family {
-    QStringList names;  // the first one installed is used
+    QString name;
     bool bold = false;  // a heavy face stands in through the bold of a lighter one
+    int stretch = 100;  // percent of the normal width
 };
 
 Family FontFamily(const std::string& name) {
-    if (name == kFontPGothic) return {{"IPAPGothic"}};
-    if (name == kFontGothic) return {{"IPAGothic"}};
-    // Impact, a heavy condensed face, is seldom installed on Linux: the bold
-    // of a narrow face comes closest.
-    if (name == "Impact" && !QFontDatabase::hasFamily("Impact"))
-        return {{"Nimbus Sans Narrow", "DejaVu Sans Condensed"}, true};
-    return {{ToQ(name)}};
+    if (name == kFontPGothic) return {"IPAPGothic"};
+    if (name == kFontGothic) return {"IPAGothic"};
+    // Impact, a heavy narrow face, is seldom installed on Linux; DejaVu comes
+    // with the font configuration, and its condensed bold drawn narrower
+    // still gives texts about Impact's width.
+    if (name == "Impact" && !QFontDatabase::hasFamily("Impact")) return {"DejaVu Sans Condensed", true, 60};
+    return {ToQ(name)};
 }
 
 }  // namespace
 
 QFont QtFont(const TFont& f, int pixelSize) {
     Family family = FontFamily(f.Name);
-    QFont qf;
-    qf.setFamilies(family.names);
+    QFont qf(family.name);
+    if (family.stretch != 100) qf.setStretch(family.stretch);
     qf.setPixelSize(std::max(1, pixelSize));
     qf.setBold((f.Style & fsBold) || family.bold);
     qf.setItalic(f.Style & fsItalic);

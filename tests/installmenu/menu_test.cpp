@@ -190,19 +190,26 @@ TEST_F(Showing, EmptyDocumentsFolderHidesTheDocumentsPanel) {
 }
 
 TEST_F(Showing, MissingCommentFileStopsOnlyTheCommentAfterAllElse) {
-    LayDefaultMedium();
-    fs::remove(UsbFolder() + "USB_Driver_Comment.Txt");
-    WriteIni("[FILE]\r\nAPP_NAME=Named\r\nAPP_CMT_=cmt\r\nDOC_CMT_=doc\r\n");
-    Open();
-    ASSERT_EQ(responder.Count("exception"), 1);
-    EXPECT_NE(responder.Last("exception")->text.find(UsbFolder() + "USB_Driver_Comment.Txt"), std::string::npos);
-    EXPECT_EQ(responder.Last("exception")->caption, MenuTitle);
-    EXPECT_EQ(frmMain->gboxApp->Caption(), "Named");
-    EXPECT_EQ(frmMain->lblApp->Caption(), "cmt");
-    EXPECT_EQ(frmMain->lblDoc->Caption(), "doc");
-    EXPECT_TRUE(frmMain->rb32->Visible());
-    EXPECT_EQ(frmMain->memoUSB->Lines.Text(), "USB_Driver_Comment.Txt\r\n");
-    EXPECT_TRUE(frmMain->Showing());
+    // No such file, and an empty name that leaves the bare folder.
+    for (std::string comment : {"Gone.Txt", ""}) {
+        SCOPED_TRACE(comment);
+        SetUp();
+        LayDefaultMedium();
+        WriteIni("[FILE]\r\nAPP_NAME=Named\r\nAPP_CMT_=cmt\r\nDOC_CMT_=doc\r\nUSB_CMT_=" + comment + "\r\n");
+        Open();
+        ASSERT_EQ(responder.Count("exception"), 1);
+        EXPECT_NE(responder.Last("exception")->text.find("Cannot open file \"" + UsbFolder() + comment + "\""),
+                  std::string::npos);
+        EXPECT_EQ(responder.Last("exception")->caption, MenuTitle);
+        EXPECT_EQ(frmMain->gboxApp->Caption(), "Named");
+        EXPECT_EQ(frmMain->lblApp->Caption(), "cmt");
+        EXPECT_EQ(frmMain->lblDoc->Caption(), "doc");
+        EXPECT_TRUE(frmMain->rb32->Visible());
+        EXPECT_EQ(frmMain->memoUSB->Lines.Text(), "USB_Driver_Comment.Txt\r\n");
+        EXPECT_TRUE(frmMain->Showing());
+        TearDown();
+        responder.log.clear();
+    }
 }
 
 TEST_F(Showing, PictureThatCannotBeLoadedSkipsTheStepsAfterIt) {
