@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "K_Cmd.h"
-#include "board_sim.h"
+#include "board_fixture.h"
 #include "qt_driver.h"
 #include "tool_fixture.h"
 
@@ -86,27 +86,20 @@ TEST(IrOutLines, StopAfterThePatternWhoseHighOrWidthIsZero) {
         << "the pattern goes out as typed";
 }
 
-class WaveEditTest : public ToolTest {
+class WaveEditTest : public BoardToolTest {
 protected:
     void SetUp() override {
-        ToolTest::SetUp();
+        BoardToolTest::SetUp();
         for (auto& w : WaveTable) w = WaveInfo{};
     }
     void TearDown() override {
-        ToolTest::TearDown();
-        sim.reset();
+        BoardToolTest::TearDown();
         for (auto& w : WaveTable) w = WaveInfo{};
     }
 
     void Start(bool board = false) {
-        if (board) sim = std::make_unique<BoardSim>(PortDir(), "COM1");
-        StartTool();
-        if (board) {
-            ASSERT_TRUE(ComPara.PortOpen);
-            ASSERT_TRUE(sim->WaitFor("Version\r\n", 2000ms));
-            Pump(20);
-            sim->ClearReceived();
-        }
+        if (board) StartWithBoard();
+        else StartTool();
         frmMain->memoRecv->Lines.Clear();
         dlg = frmWaveEdit;
         table = frmMain->sGrid;
@@ -125,9 +118,9 @@ protected:
         Application->ProcessMessages();
     }
 
-    // What the board got, waiting until `bytes` have come.
-    std::string Got(size_t bytes) {
-        sim->WaitBytes(bytes, 2000ms);
+    // The bytes the board got, waiting until `count` have come.
+    std::string GotBytes(size_t count) {
+        sim->WaitBytes(count, 2000ms);
         return sim->Received();
     }
 
@@ -137,7 +130,6 @@ protected:
         return out;
     }
 
-    std::unique_ptr<BoardSim> sim;
     TfrmWaveEdit* dlg = nullptr;
     TStringGrid* table = nullptr;
 };
@@ -341,7 +333,7 @@ TEST_F(WaveEditTest, TypedPatternSetsDataBitsAndIsStoredAndSent) {
 
     dlg->btnIrOut->Click();
     Lines sent{"Twf:000", "Twc:038", "Twb:002", "Twr:000", "Twp:0:00560,001125", "Twp:1:00000,000000", "Twd:1a", "Tf:3"};
-    EXPECT_EQ(Got(Framed(sent).size()), Framed(sent));
+    EXPECT_EQ(GotBytes(Framed(sent).size()), Framed(sent));
     EXPECT_EQ(frmMain->memoRecv->Lines.Items(), sent) << "each line echoed without framing";
     EXPECT_TRUE(dlg->Showing()) << "IR Out stores nothing and stays open";
     EXPECT_EQ(WaveTable[0].DataBits, 0);
@@ -364,7 +356,7 @@ TEST_F(WaveEditTest, DataBitsTypedAfterThePatternWins) {
 
     dlg->btnIrOut->Click();
     Lines sent{"Twf:000", "Twc:038", "Twb:005", "Twr:000", "Twp:0:00560,001125", "Twp:1:00000,000000", "Twd:1234", "Tf:3"};
-    EXPECT_EQ(Got(Framed(sent).size()), Framed(sent));
+    EXPECT_EQ(GotBytes(Framed(sent).size()), Framed(sent));
 
     dlg->btnOk->Click();
     const WaveInfo& e = WaveTable[0];
@@ -383,7 +375,7 @@ TEST_F(WaveEditTest, IrOutSendsTheFieldsAsTheyStand) {
     dlg->edtPcode->Text = "zZ ";
     dlg->btnIrOut->Click();
     Lines sent{"Twf:000", "Twc:380", "Twb:003", "Twr:000", "Twp:0:00560,001125", "Twp:1:01690,000000", "Twd:zZ ", "Tf:3"};
-    EXPECT_EQ(Got(Framed(sent).size()), Framed(sent));
+    EXPECT_EQ(GotBytes(Framed(sent).size()), Framed(sent));
     EXPECT_EQ(frmMain->memoRecv->Lines.Items(), sent);
     EXPECT_EQ(WaveTable[0].Carry, 38) << "nothing stored";
     EXPECT_EQ(responder.log.size(), 0u);
@@ -565,6 +557,47 @@ TEST_F(WaveEditTest, GridSelectsRangesAndTakesTypedValues) {
     EXPECT_EQ(WaveTable[0].High[3], 700);
     EXPECT_EQ(WaveTable[0].Width[3], 800);
     EXPECT_EQ(WaveTable[0].High[1], 1690);
+}
+
+}  // namespace
+
+namespace {
+
+// The dialog may stand open while the layout download waits for the board:
+// its IR Out would put lines between the download's, and its OK would move
+// the table's cursor and change an entry under it.
+TEST_F(WaveEditTest, IrOutAndOkWaitWhileTheLayoutDownloadRuns) {
+    Start(true);
+    sim->SetAckEachLine(true);
+    Open(1, Entry(0, 2, 0, {1, 2}));
+    table->SetRow(9);
+    TStringGrid* lay = frmLayout->sGrid;
+    auto own = lay->OnSelectCell;
+    bool inside = false;
+    lay->OnSelectCell = [&](TObject* s, int c, int r, bool& can) {
+        own(s, c, r, can);
+        if (r != 5 || inside) return;
+        inside = true;
+        EXPECT_FALSE(dlg->btnIrOut->Enabled());
+        EXPECT_FALSE(dlg->btnOk->Enabled());
+        EXPECT_TRUE(dlg->btnCancel->Enabled());
+        dlg->btnIrOut->Click();
+        dlg->btnOk->Click();
+    };
+    frmLayout->btnTableWrite->Click();
+    lay->OnSelectCell = own;
+    ASSERT_TRUE(inside);
+    Lines lines = Got(15);
+    EXPECT_EQ(Got(0).size(), 15u);
+    for (const std::string& l : lines) EXPECT_EQ(l.substr(0, 3), "Kw:") << "nothing came between the rows";
+    EXPECT_EQ(WaveTable[8].DataBits, 0) << "nothing stored";
+    EXPECT_TRUE(dlg->Showing());
+    EXPECT_TRUE(dlg->btnIrOut->Enabled());
+    EXPECT_TRUE(dlg->btnOk->Enabled());
+
+    sim->ClearReceived();
+    dlg->btnIrOut->Click();
+    EXPECT_EQ(Got(7).front(), "Twf:000") << "IR Out works again";
 }
 
 }  // namespace

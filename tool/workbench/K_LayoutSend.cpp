@@ -8,6 +8,7 @@
 #include "K_Com.h"
 #include "K_Layout.h"
 #include "K_Main.h"
+#include "K_WaveEdit.h"
 #include "vcl/menus.h"
 #include "vcl/sysutils.h"
 
@@ -28,11 +29,13 @@ public:
         Downloading = true;
         TfrmMain* m = frmMain;
         TfrmLayout* l = frmLayout;
+        // The wave dialog may stand open beside the download: its send and its store wait too.
         for (Prop<bool>* e : {&m->mmFile->Enabled, &m->mmCleate->Enabled, &m->mmFileOpen->Enabled,
                               &m->mmFileSave->Enabled, &m->mmFileCom->Enabled, &m->mmFileQuit->Enabled,
                               &m->btnTest->Enabled, &m->btnTablePrint->Enabled,
                               &m->btnSend->Enabled, &m->cmbSendText->Enabled, &m->sGrid->Enabled,
-                              &l->btnTableWrite->Enabled, &l->btnTest->Enabled, &l->btnDel->Enabled}) {
+                              &l->btnTableWrite->Enabled, &l->btnTest->Enabled, &l->btnDel->Enabled,
+                              &frmWaveEdit->btnOk->Enabled, &frmWaveEdit->btnIrOut->Enabled}) {
             held_.push_back({e, *e});
             *e = false;
         }
