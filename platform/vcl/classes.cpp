@@ -1,10 +1,8 @@
 #include "vcl/classes.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 
+#include "os/filebytes.h"
 #include "vcl/sysutils.h"
 
 TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
@@ -71,13 +69,8 @@ std::string TStrings::Text() const {
 }
 
 void TStrings::LoadFromFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    // A folder opens as a stream here but holds no lines.
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(fileName, ec)) throw EFOpenError("Cannot open file \"" + fileName + "\"");
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string all = ss.str();
+    std::string all;
+    if (!os::ReadFileBytes(fileName, all)) throw EFOpenError("Cannot open file \"" + fileName + "\"");
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < all.size()) {

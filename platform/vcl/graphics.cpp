@@ -1,5 +1,7 @@
 #include "vcl/graphics.h"
 
+#include "os/filebytes.h"
+
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
@@ -11,9 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 // jpeglib.h wants size_t and FILE declared first.
 #include <jpeglib.h>
@@ -41,28 +40,9 @@ TGraphicKind KindOf(const std::string& ext) {
 }
 
 std::string ReadWholeFile(const std::string& fileName) {
-    const std::string failure = "Cannot open file \"" + fileName + "\"";
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw EFOpenError(failure + ". " + std::strerror(errno));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw EFOpenError(failure + ". Not a file");
-    }
     std::string data;
-    char buf[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            int err = errno;
-            ::close(fd);
-            throw EFOpenError(failure + ". " + std::strerror(err));
-        }
-        if (got == 0) break;
-        data.append(buf, static_cast<size_t>(got));
-    }
-    ::close(fd);
+    if (!os::ReadFileBytes(fileName, data))
+        throw EFOpenError("Cannot open file \"" + fileName + "\". " + (errno == EINVAL ? "Not a file" : std::strerror(errno)));
     return data;
 }
 

@@ -1,5 +1,6 @@
 #include "vcl/inifiles.h"
 
+#include "os/filebytes.h"
 #include "vcl/sysutils.h"
 
 #include <cerrno>
@@ -89,28 +90,6 @@ size_t FindSection(const std::vector<Line>& lines, const std::string& section) {
     return lines.size();
 }
 
-// The whole file; false when it cannot be read. errno tells why.
-bool ReadFile(const std::string& path, std::string& data) {
-    data.clear();
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    char buf[65536];
-    for (;;) {
-        ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            int err = errno;
-            ::close(fd);
-            errno = err;
-            return false;
-        }
-        if (got == 0) break;
-        data.append(buf, static_cast<size_t>(got));
-    }
-    ::close(fd);
-    return true;
-}
-
 bool WriteAll(int fd, const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
@@ -145,7 +124,7 @@ std::string TIniFile::ReadString(const std::string& section, const std::string& 
     std::string result = defEnd == std::string::npos ? std::string() : def.substr(0, defEnd + 1);
 
     std::string data;
-    if (ReadFile(fileName_, data)) {
+    if (os::ReadFileBytes(fileName_, data)) {
         std::vector<Line> lines = SplitLines(data);
         std::string want = Trim(key);
         for (size_t i = FindSection(lines, section) + 1; i < lines.size(); ++i) {
@@ -173,7 +152,7 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
     const std::string failure = fileName_ + " に書き込めません";
     std::string data;
-    bool exists = ReadFile(fileName_, data);
+    bool exists = os::ReadFileBytes(fileName_, data);
     if (!exists && errno != ENOENT) throw EIniFileException(failure);
 
     const std::string entry = key + "=" + value + "\r\n";

@@ -1,0 +1,13 @@
+// Whole files as bytes.
+#pragma once
+
+#include <string>
+
+namespace os {
+
+// Reads the whole of a regular file. False when it cannot be read, errno
+// telling why: EISDIR for a folder, EINVAL for a device or a pipe, which are
+// not waited on.
+bool ReadFileBytes(const std::string& path, std::string& data);
+
+}  // namespace os
