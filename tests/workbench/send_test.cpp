@@ -3,21 +3,12 @@
 #include "board_fixture.h"
 #include "qt_driver.h"
 #include "tool_fixture.h"
+#include "wave_entry.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
-
-WaveInfo Entry(int carry, int dataBits, int repeat, std::initializer_list<int> symbols) {
-    WaveInfo w;
-    w.Carry = carry;
-    w.DataBits = dataBits;
-    w.RepeatBit = repeat;
-    int i = 0;
-    for (int s : symbols) w.Pcode[i++] = static_cast<std::uint8_t>(s);
-    return w;
-}
 
 TEST(Vocabulary, LinesAreFormattedByteForByte) {
     struct Case {

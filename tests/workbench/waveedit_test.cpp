@@ -9,31 +9,12 @@
 #include "board_fixture.h"
 #include "qt_driver.h"
 #include "tool_fixture.h"
+#include "wave_entry.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Lines = std::vector<std::string>;
-
-struct Pattern {
-    int high, width;
-};
-
-WaveInfo Entry(int carry, int dataBits, int repeat, std::initializer_list<int> symbols,
-               std::initializer_list<Pattern> patterns = {}) {
-    WaveInfo w;
-    w.Carry = carry;
-    w.DataBits = dataBits;
-    w.RepeatBit = repeat;
-    int i = 0;
-    for (int s : symbols) w.Pcode[i++] = static_cast<std::uint8_t>(s);
-    int k = 0;
-    for (Pattern p : patterns) {
-        w.High[k] = p.high;
-        w.Width[k++] = p.width;
-    }
-    return w;
-}
 
 std::string Shots() {
     const char* d = std::getenv("KVX5_SCREENSHOT_DIR");
