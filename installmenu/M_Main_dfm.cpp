@@ -23,10 +23,12 @@ void SetWeight(TControl* c, int style, TColor color) {
     c->SetFont(f);
 }
 
-TBitBtn* Button(TWinControl* parent, int l, int t, int w, int h, const char* caption) {
+// The picture-less buttons, in regular weight whatever their group shows.
+TBitBtn* Button(TWinControl* parent, int l, int t, int w, int h, const char* caption, TColor color) {
     auto* b = new TBitBtn(parent);
     b->SetBounds(l, t, w, h);
     b->Caption = caption;
+    SetWeight(b, 0, color);
     return b;
 }
 
@@ -69,8 +71,7 @@ void TfrmMain::CreateControls() {
     SetWeight(gboxUSB, fsBold, clWindowText);
     gboxUSB->Caption = " USB Driver ";
 
-    btnUSB = Button(gboxUSB, 496, 12, 120, 25, "Driver Install");
-    SetWeight(btnUSB, 0, clWindowText);
+    btnUSB = Button(gboxUSB, 496, 12, 120, 25, "Driver Install", clWindowText);
     btnUSB->OnClick = [this](TObject* s) { btnUSBClick(s); };
 
     memoUSB = new TMemo(gboxUSB);
@@ -120,8 +121,7 @@ void TfrmMain::CreateControls() {
         "本アプリケーションのインストールを実行します。  "
         "既にインストールされている場合は、コントロールパネルからプログラムのアンインストールを実行して下さい。";
 
-    btnApp = Button(pnlApp, 336, 4, 120, 45, "App. Install");
-    SetWeight(btnApp, 0, clBlack);
+    btnApp = Button(pnlApp, 336, 4, 120, 45, "App. Install", clBlack);
     btnApp->OnClick = [this](TObject* s) { btnAppClick(s); };
 
     pnlDoc = Panel(gboxApp, 160, 76, 461, 53);
@@ -134,8 +134,7 @@ void TfrmMain::CreateControls() {
     SetWeight(lblDoc, 0, clBlack);
     lblDoc->Caption = "本アプリケーションのドキュメントファイル（PDF）が収納されているフォルダーを表示します。";
 
-    btnDoc = Button(pnlDoc, 336, 4, 120, 45, "Documents");
-    SetWeight(btnDoc, 0, clBlack);
+    btnDoc = Button(pnlDoc, 336, 4, 120, 45, "Documents", clBlack);
     btnDoc->OnClick = [this](TObject* s) { btnDocClick(s); };
 
     btnClose = new TButton(pnlBase);

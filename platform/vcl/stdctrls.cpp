@@ -315,8 +315,8 @@ TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new MemoWidget) {
     auto* m = static_cast<MemoWidget*>(Widget());
     m->memo = this;
     ScrollBars.Bind([m](const TScrollStyle& s) {
-        m->setHorizontalScrollBarPolicy(s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
-        m->setVerticalScrollBarPolicy(s == ssVertical || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAsNeeded);
+        m->setHorizontalScrollBarPolicy(s == ssHorizontal || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+        m->setVerticalScrollBarPolicy(s == ssVertical || s == ssBoth ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     });
     ReadOnly.Bind([m](const bool& r) { m->setReadOnly(r); });
     BorderStyle.Bind([m](const TBorderStyle& b) { m->setFrameShape(b == bsNone ? QFrame::NoFrame : QFrame::StyledPanel); });

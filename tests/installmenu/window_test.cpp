@@ -50,8 +50,23 @@ TEST_F(StartUp, ClickInTheCommentBoxMovesTheFocusToDriverInstall) {
     send(QEvent::MouseButtonPress, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, Qt::NoButton);
     EXPECT_TRUE(frmMain->btnUSB->Focused());
-    EXPECT_TRUE(frmMain->memoUSB->ReadOnly());
+    EXPECT_TRUE(edit->isReadOnly());
     EXPECT_EQ(frmMain->memoUSB->Lines.Count(), 2) << "a click changes nothing in the box";
+}
+
+// The comment box looks like part of its group: no frame, no scroll bars
+// however long the comment, the group's face colour, skipped by Tab.
+TEST_F(StartUp, CommentBoxBlendsIntoItsGroup) {
+    LayDefaultMedium();
+    WriteFileBytes(UsbFolder() + "USB_Driver_Comment.Txt", "1\r\n2\r\n3\r\n4\r\n5\r\n6\r\n");
+    Open();
+    auto* edit = static_cast<QPlainTextEdit*>(frmMain->memoUSB->Widget());
+    EXPECT_EQ(edit->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(edit->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(edit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(edit->palette().color(QPalette::Base), frmMain->gboxUSB->Widget()->palette().color(QPalette::Window));
+    EXPECT_EQ(edit->focusPolicy() & Qt::TabFocus, 0);
+    EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
 }
 
 // Pictures for a person to look at when KVX5_SCREENSHOT_DIR names a folder.
