@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libgtest-dev googletest
-          fonts-ipafont-gothic)
+          fonts-ipafont-gothic fonts-dejavu-core xdg-utils)
 
 missing=()
 for p in "${packages[@]}"; do
