@@ -229,6 +229,10 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner, new QComboBox) {
     auto* c = static_cast<QComboBox*>(Widget());
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
+    // The text stays as typed: no completion from the list, and Enter does not
+    // pick an item that matches without regard to case.
+    c->setCompleter(nullptr);
+    c->setDuplicatesEnabled(true);
     Text.Bind([c](const std::string& t) {
         QString q = ToQ(t);
         if (c->currentText() != q) c->setEditText(q);
@@ -270,6 +274,23 @@ namespace {
 
 class MemoWidget : public QPlainTextEdit {
 public:
+    // A word of the edit control runs between blanks, tabs and line ends;
+    // Qt's own word ends at punctuation such as ":" and ",".
+    void SelectBlankDelimitedWord(const QPoint& at) {
+        QTextCursor c = cursorForPosition(at);
+        QString line = c.block().text();
+        int pos = c.positionInBlock();
+        auto blank = [](QChar ch) { return ch == ' ' || ch == '\t'; };
+        int start = pos, end = pos;
+        while (start > 0 && !blank(line[start - 1])) --start;
+        while (end < line.size() && !blank(line[end])) ++end;
+        if (start == end) return;
+        QTextCursor sel(c.block());
+        sel.setPosition(c.block().position() + start);
+        sel.setPosition(c.block().position() + end, QTextCursor::KeepAnchor);
+        setTextCursor(sel);
+    }
+
     bool updating = false;
     TMemo* memo = nullptr;
 
@@ -277,6 +298,7 @@ protected:
     // The handler runs after the widget has selected the double-clicked word.
     void mouseDoubleClickEvent(QMouseEvent* e) override {
         QPlainTextEdit::mouseDoubleClickEvent(e);
+        if (e->button() == Qt::LeftButton) SelectBlankDelimitedWord(e->position().toPoint());
         if (memo && e->button() == Qt::LeftButton) {
             afterDouble = true;
             memo->DblClick();

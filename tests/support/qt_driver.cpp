@@ -6,12 +6,16 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QPixmap>
 #include <QTableWidget>
 #include <QWidget>
 
 #include "vcl/controls.h"
 #include "vcl/grids.h"
+#include "vcl/stdctrls.h"
 
 namespace {
 
@@ -166,6 +170,24 @@ void SimulateDblClick(TControl& control, int x, int y) {
     auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
         QMouseEvent e(type, local, scene, global, Qt::LeftButton, buttons, Qt::NoModifier);
         QApplication::sendEvent(target, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+void QtDoubleClickMemo(TMemo& memo, int line, int column) {
+    auto* edit = static_cast<QPlainTextEdit*>(memo.Widget());
+    QTextCursor c(edit->document()->findBlockByNumber(line));
+    c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
+    QRect r = edit->cursorRect(c);
+    QPoint at(r.left() + 2, r.center().y());
+    QWidget* vp = edit->viewport();
+    QPointF global = vp->mapToGlobal(at);
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(at), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
     };
     send(QEvent::MouseButtonPress, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, Qt::NoButton);

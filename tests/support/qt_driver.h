@@ -39,3 +39,7 @@ void SimulateKey(TForm& form, int key);
 // A left double-click at (x, y) of the control's client area, given to the
 // widget under that point as the mouse gives it (passed up where ignored).
 void SimulateDblClick(TControl& control, int x, int y);
+
+class TMemo;
+// A real double-click on the character at (line, column) of the memo's text.
+void QtDoubleClickMemo(TMemo& memo, int line, int column);

@@ -252,3 +252,49 @@ TEST_F(SendTest, EnterTwiceFromTheKeyboardSends) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the operator types is what goes out: the history completes nothing,
+// and Enter picks no item that differs in case.
+TEST_F(SendTest, TypedTextIsSentAsTyped) {
+    Start();
+    frmMain->Show();
+    auto& box = *frmMain->cmbSendText;
+    box.Items.Add("Version");
+    box.Items.Add("version2");
+    box.Text = "";
+    box.SetFocus();
+    Application->ProcessMessages();
+    for (char ch : std::string("ver")) SimulateKey(*frmMain, ch);
+    EXPECT_EQ(box.Text(), "ver");
+    SimulateKey(*frmMain, 13);
+    EXPECT_EQ(box.Text(), "ver");
+    SimulateKey(*frmMain, 13);
+    EXPECT_EQ(Got(1), Lines{"ver"});
+    EXPECT_EQ(box.Items.Items(), (Lines{"Version", "version2", "ver"}));
+}
+
+// The pane's double-click selects a word up to blanks, so a click anywhere in
+// "m:1234,d:56,f:7," starts the selection on its "m:".
+TEST_F(SendTest, RealDoubleClickAnywhereInAnMLine) {
+    StartTool();
+    frmMain->Show();
+    auto& memo = *frmMain->memoRecv;
+    memo.Lines.Add("K-VX5 Ver.1.00");
+    memo.Lines.Add("m:1234,d:56,f:7, x");
+    Application->ProcessMessages();
+    for (int column : {0, 4, 9, 14}) {
+        SCOPED_TRACE(column);
+        frmMain->cmbSendText->Text = "";
+        QtDoubleClickMemo(memo, 1, column);
+        EXPECT_EQ(frmMain->cmbSendText->Text(), "Tm:1234,d:56,f:7");
+        EXPECT_EQ(memo.SelStart(), 16);
+        EXPECT_EQ(memo.SelLength(), 10);
+    }
+    frmMain->cmbSendText->Text = "";
+    QtDoubleClickMemo(memo, 1, 17);  // on the "x" after the blank
+    EXPECT_EQ(frmMain->cmbSendText->Text(), "");
+}
+
+}  // namespace

@@ -14,8 +14,8 @@ void CreateToolWindows() {
 }
 
 int RunTool() {
-    Application->Initialize();
     if (os::FindAndRaiseWindow(AppTitle)) return 0;
+    Application->Initialize();
     try {
         Application->Title = AppTitle;
         os::RegisterWindowTitle(AppTitle, [] {

@@ -131,12 +131,12 @@ void TfrmMain::CreateControls() {
     btnSend->OnClick = [this](TObject* s) { btnSendClick(s); };
 
     cmbSendText = new TComboBox(pnlSend);
-    cmbSendText->SetBounds(88, 7, pnlSend->ClientWidth() - 88 - 61, 20);
+    cmbSendText->SetBounds(88, 7, 649, 20);
     cmbSendText->Anchors = akLeft | akTop | akRight;
     cmbSendText->OnKeyPress = [this](TObject* s, char& k) { cmbSendTextKeyPress(s, k); };
 
     btnRecvClear = new TSpeedButton(pnlSend);
-    btnRecvClear->SetBounds(pnlSend->ClientWidth() - 57, 4, 53, 25);
+    btnRecvClear->SetBounds(88 + 649 + 4, 4, 53, 25);
     btnRecvClear->Caption = "Clear";
     btnRecvClear->Anchors = akTop | akRight;
     btnRecvClear->OnClick = [this](TObject* s) { btnRecvClearClick(s); };
