@@ -103,10 +103,11 @@ std::vector<std::string> ListBoardDevices(const std::string& devDir) {
 }
 
 std::string ResolvePortName(const std::string& name) {
-    if (name.find('/') != std::string::npos) return Exists(name) ? name : std::string();
-
+    // The tool puts the device prefix before every long name, paths included.
     std::string port = name;
     if (port.compare(0, 4, "\\\\.\\") == 0) port.erase(0, 4);
+    if (port.find('/') != std::string::npos) return Exists(port) ? port : std::string();
+
     if (port.empty() || port == "." || port == ".." || port.find('\\') != std::string::npos) return {};
 
     const char* dir = std::getenv("KVX5_PORT_DIR");

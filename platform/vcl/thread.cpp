@@ -23,8 +23,10 @@ TThread::~TThread() {
 void TThread::Resume() {
     if (started_) return;
     started_ = true;
-    thread_ = std::thread([this] { Run(); });
-    if (FreeOnTerminate) thread_.detach();
+    // A self-freeing thread may end before this returns: it keeps no handle
+    // that its own destructor would have to touch.
+    if (FreeOnTerminate) std::thread([this] { Run(); }).detach();
+    else thread_ = std::thread([this] { Run(); });
 }
 
 void TThread::Run() {

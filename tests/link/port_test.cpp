@@ -86,10 +86,16 @@ TEST_F(PortTest, LineSettingsReachThePort) {
 
 TEST_F(PortTest, LongNamesOpenWithTheDevicePrefix) {
     BoardSim sim(PortDir(), "COM12");
-    ComPara.PortName = "COM12";
-    ASSERT_TRUE(OpenPort(false));
-    SendCommand("Ver");
-    EXPECT_TRUE(sim.WaitFor("Ver\r\n", 2000ms));
+    // A device path is a long name too: the prefix goes before it as well.
+    for (const std::string& name : {std::string("COM12"), sim.DevicePath(), sim.LinkPath()}) {
+        SCOPED_TRACE(name);
+        sim.ClearReceived();
+        ComPara.PortName = name;
+        ASSERT_TRUE(OpenPort(false));
+        SendCommand("Ver");
+        EXPECT_TRUE(sim.WaitFor("Ver\r\n", 2000ms));
+        ClosePort();
+    }
 }
 
 TEST_F(PortTest, PortsThatDoNotOpen) {

@@ -168,11 +168,12 @@ void SendCommand(const std::string& text) {
     if (errors != 0) {
         ShowMessage("Send ClearCommError dwErrorMask != 0");
         ComPara.PortError = true;
+        // The receive thread closes the port after its next poll; let it poll now.
+        if (ComPara.ThreadRunning && RecvThread) RecvThread->WakeUp();
         return;
     }
     std::uint32_t written = 0;
-    if (!os::WriteFile(PortHandle, frame.data(), static_cast<std::uint32_t>(frame.size()), written) && written > frame.size())
-        written = 0;
+    if (!os::WriteFile(PortHandle, frame.data(), static_cast<std::uint32_t>(frame.size()), written)) written = 0;
     if (written != frame.size()) {
         if (frmMain)
             frmMain->NoticePanel()->Text = "sendLen:" + CountText(static_cast<std::int32_t>(frame.size())) +

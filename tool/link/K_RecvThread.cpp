@@ -30,7 +30,14 @@ void TRecvThread::Execute() {
     while (!Terminated()) {
         Synchronize([this] { PollPort(); });
         if (ComPara.PortError) break;
-        if (!Terminated()) os::WaitCommInput(handle_, nextWaitMs_, wake_);
+        if (Terminated()) break;
+        os::WaitCommInput(handle_, nextWaitMs_, wake_);
+        // A request that comes while the thread waits finds, as when polls
+        // follow each other without a pause, one poll still to run.
+        if (Terminated()) {
+            Synchronize([this] { PollPort(); });
+            break;
+        }
     }
     if (ComPara.PortError) {
         Synchronize([this] { CloseOnError(); });
@@ -85,11 +92,12 @@ void TRecvThread::PollPort() {
             LastTick = os::GetTickCount();
         }
     }
-    if (RecvCount > 0 && os::GetTickCount() - LastTick > ComPara.RecvTout) FlushLine();
+    std::uint32_t silent = os::GetTickCount() - LastTick;
+    if (RecvCount > 0 && silent > ComPara.RecvTout) FlushLine();
     int wait = kIdleWaitMs;
     if (RecvCount > 0) {
-        // The time-out counts whole ticks and must be exceeded: one more to be sure.
-        std::uint64_t due = static_cast<std::uint64_t>(ComPara.RecvTout) + 1 - (os::GetTickCount() - LastTick);
+        // Due once the silence exceeds the time-out: one tick past it.
+        std::uint64_t due = static_cast<std::uint64_t>(ComPara.RecvTout) + 1 - silent;
         wait = static_cast<int>(std::clamp<std::uint64_t>(due, 1, kIdleWaitMs));
     }
     nextWaitMs_ = wait;
