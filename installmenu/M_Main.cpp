@@ -38,6 +38,18 @@ void TfrmMain::LayoutUsbDriver() {
 
 std::string& TfrmMain::UsbFile() { return rb32->Checked() ? MenuSettings.UsbFile32 : MenuSettings.UsbFile64; }
 
+namespace {
+
+// A path in double quotes, as the command line names the program. A quote
+// inside the path would end the program's name early and start another
+// program, so such a path gives no command line at all.
+std::string Quoted(const std::string& path) {
+    if (path.find('"') != std::string::npos) return {};
+    return "\"" + path + "\"";
+}
+
+}  // namespace
+
 void TfrmMain::RunAndWait(const std::string& CommandLine) {
     // The caller's disabled button is drawn so before the wait holds the window.
     Application->ProcessMessages();
@@ -48,7 +60,7 @@ void TfrmMain::RunAndWait(const std::string& CommandLine) {
 void TfrmMain::btnUSBClick(TObject* Sender) {
     if (!EditMode()) {
         btnUSB->Enabled = false;
-        RunAndWait("\"" + MenuSettings.UsbPath + UsbFile() + "\"");
+        RunAndWait(Quoted(MenuSettings.UsbPath + UsbFile()));
         btnUSB->Enabled = true;
         return;
     }
@@ -65,7 +77,7 @@ void TfrmMain::btnUSBClick(TObject* Sender) {
 void TfrmMain::btnAppClick(TObject* Sender) {
     if (!EditMode()) {
         btnApp->Enabled = false;
-        RunAndWait("\"" + MenuSettings.AppFile + "\"");
+        RunAndWait(Quoted(MenuSettings.AppFile));
         btnApp->Enabled = true;
         return;
     }

@@ -1,4 +1,5 @@
 #include "os/filebytes.h"
+#include "os/paths.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -10,7 +11,7 @@ namespace os {
 bool ReadFileBytes(const std::string& path, std::string& data) {
     data.clear();
     // Not blocking, so that a pipe in the file's place cannot hold the caller.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -1,4 +1,5 @@
 #include "os/textfile.h"
+#include "os/paths.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,8 +10,12 @@ namespace os {
 bool TextFile::OpenRegular(const std::string& path, int flags, const char* mode) {
     Close();
     if (path.empty()) return false;
-    // Non-blocking, so that a FIFO cannot hold the GUI thread in open().
-    int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    std::string native = NativePath(path);
+    // Only regular files: a device is not even opened (that could move its
+    // modem lines), and a FIFO cannot hold the GUI thread in open().
+    struct stat before;
+    if (::stat(native.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return false;
+    int fd = ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -1,4 +1,5 @@
 #include "os/winbase.h"
+#include "os/paths.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -33,7 +34,7 @@ std::uint32_t GetTickCount() {
 
 std::int64_t FileAge(const std::string& path) {
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return -1;
+    if (stat(NativePath(path).c_str(), &st) != 0) return -1;
     time_t t = st.st_mtime;
     tm local{};
     if (!localtime_r(&t, &local)) return -1;
@@ -210,10 +211,33 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
 
 namespace {
 
+// The bare name, or a Windows path to it, means the system's folder viewer; a
+// program of that name in a folder of this system is that program.
 bool IsFolderViewer(const std::string& program) {
-    std::string base = program.substr(program.find_last_of("/\\") + 1);
-    for (char& c : base) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return base == "explorer.exe" || base == "explorer";
+    std::string name = program;
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name.find('/') != std::string::npos) return false;
+    return name == "explorer.exe" || (name.size() > 13 && name.compare(name.size() - 13, 13, "\\explorer.exe") == 0);
+}
+
+bool IsProgram(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// A bare program name is looked for where the system looks first: beside the
+// running program, then in the current folder, and only then along PATH.
+std::string FindProgram(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+        std::string dir(self, static_cast<size_t>(n));
+        dir = dir.substr(0, dir.find_last_of('/') + 1);
+        if (IsProgram(dir + name)) return dir + name;
+    }
+    if (IsProgram("./" + name)) return "./" + name;
+    return name;
 }
 
 // The folder viewer takes the rest of its line as one folder, blanks and all,
@@ -243,12 +267,15 @@ bool CreateProcessAndWait(const std::string& commandLine) {
         args[0] = "xdg-open";
     }
 
+    // The command line is the system's text; the programs get the file system's names.
+    for (auto& a : args) a = NativePath(a);
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    std::string program = args[0] == "xdg-open" ? args[0] : FindProgram(args[0]);
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
     int status;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }

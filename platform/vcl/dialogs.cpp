@@ -4,8 +4,32 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStringList>
+#include <sys/stat.h>
 
-bool TOpenDialog::Execute() { return ModalSeam().ExecuteFileDialog(*this); }
+#include "os/paths.h"
+
+namespace {
+
+bool IsReadOnlyFile(const std::string& sjisPath) {
+    struct stat st {};
+    return ::stat(os::NativePath(sjisPath).c_str(), &st) == 0 && S_ISREG(st.st_mode) && !(st.st_mode & 0222);
+}
+
+}  // namespace
+
+bool TOpenDialog::Execute() {
+    for (;;) {
+        if (!ModalSeam().ExecuteFileDialog(*this)) return false;
+        // A save dialog that refuses read-only files asks for another name.
+        if (IsSave() && (Options & ofNoReadOnlyReturn) && IsReadOnlyFile(FileName)) {
+            std::string text = FileName + ToSjis(QString::fromUtf8("\nこのファイルは読み取り専用に設定されています。\n別の名前を使用して下さい。"));
+            ModalSeam().MessageBox(text, Title.empty() ? ToSjis(QString::fromUtf8("名前を付けて保存")) : Title,
+                                   MB_OK | MB_ICONEXCLAMATION);
+            continue;
+        }
+        return true;
+    }
+}
 
 bool TPrintDialog::Execute() { return ModalSeam().ExecutePrintDialog(*this); }
 

@@ -1,5 +1,6 @@
 // Forms, the application object and the Qt side of modal interaction.
 #include <QAbstractButton>
+#include "os/paths.h"
 #include <QApplication>
 #include <QCloseEvent>
 #include <QEventLoop>
@@ -368,7 +369,7 @@ TScreen* Screen = &theScreen;
 TApplication::TApplication() : TComponent(nullptr) {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) ExeName.assign(buf, static_cast<size_t>(n));
+    if (n > 0) ExeName = os::SjisPath(std::string(buf, static_cast<size_t>(n)));
 }
 
 TApplication::~TApplication() = default;

@@ -1,4 +1,5 @@
 #include "vcl/inifiles.h"
+#include "os/paths.h"
 
 #include "os/filebytes.h"
 #include "vcl/sysutils.h"
@@ -151,6 +152,8 @@ int TIniFile::ReadInteger(const std::string& section, const std::string& key, in
 void TIniFile::WriteString(const std::string& section, const std::string& key,
                            const std::string& value) {
     const std::string failure = fileName_ + " に書き込めません";
+    // A line break would end the value early and start a line of its own.
+    if ((section + key + value).find_first_of("\r\n") != std::string::npos) throw EIniFileException(failure);
     std::string data;
     bool exists = os::ReadFileBytes(fileName_, data);
     if (!exists && errno != ENOENT) throw EIniFileException(failure);
@@ -182,13 +185,14 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
         }
     }
 
+    const std::string native = os::NativePath(fileName_);
     if (!exists) {
-        int fd = ::open(fileName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) throw EIniFileException(failure);
         bool ok = WriteAll(fd, data);
         if (::close(fd) != 0) ok = false;
         if (!ok) {
-            ::unlink(fileName_.c_str());
+            ::unlink(native.c_str());
             throw EIniFileException(failure);
         }
         return;
@@ -196,11 +200,11 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
 
     // Write a sibling and rename it over the file, so a failed write leaves the old
     // file whole. A link is followed so that it stays a link.
-    std::string target = fileName_;
+    std::string target = native;
     struct stat st {};
-    if (::lstat(fileName_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char resolved[PATH_MAX];
-        if (::realpath(fileName_.c_str(), resolved)) target = resolved;
+        if (::realpath(native.c_str(), resolved)) target = resolved;
     }
     if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         throw EIniFileException(failure);

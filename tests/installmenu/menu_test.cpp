@@ -532,3 +532,21 @@ TEST_F(EditMode, PictureThatCannotBeLoadedStopsBeforeTheWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// A quote inside a path would end the program's name early and start the
+// program its first part names; such a path starts nothing.
+TEST_F(Actions, AQuoteInsideAPathStartsNothing) {
+    LayDefaultMedium();
+    MakeProgram(Folder() + "a");
+    WriteIni("[FILE]\r\nAPP_FILE=" + Folder() + "a\" b/Setup.exe\r\n");
+    Open();
+    frmMain->btnApp->Click();
+    ASSERT_EQ(responder.Count("box"), 1);
+    EXPECT_EQ(responder.Last("box")->text, "Can't Process Start!");
+    EXPECT_EQ(Ran(), "");
+    EXPECT_TRUE(frmMain->btnApp->Enabled());
+}
+
+}  // namespace

@@ -281,6 +281,29 @@ TEST(CreateProcessTest, ExplorerIsTheFoldersViewer) {
     EXPECT_TRUE(os::CreateProcessAndWait("explorer.exe pmvDoc/"));
     EXPECT_TRUE(os::CreateProcessAndWait("\"C:\\Windows\\EXPLORER.EXE\" \"my docs/\""));
     EXPECT_EQ(ReadText(dir.path / "opened.txt"), "pmvDoc/\nmy docs/\n");
+
+    // A program of that name in a folder of this system is that program.
+    WriteScript(dir.path / "explorer.exe", "echo own > \"" + (dir.path / "own.txt").string() + "\"\n");
+    EXPECT_TRUE(os::CreateProcessAndWait("\"" + (dir.path / "explorer.exe").string() + "\""));
+    EXPECT_EQ(ReadText(dir.path / "own.txt"), "own\n");
+}
+
+// A bare name is looked for in the current folder before PATH, as the
+// system the command lines come from does.
+TEST(CreateProcessTest, BareNameIsFoundInTheCurrentFolderFirst) {
+    TempFolder dir;
+    fs::path bin = dir.path / "bin";
+    fs::create_directory(bin);
+    WriteScript(dir.path / "Setup.exe", "echo here > \"" + (dir.path / "ran.txt").string() + "\"\n");
+    WriteScript(bin / "Setup.exe", "echo path > \"" + (dir.path / "ran.txt").string() + "\"\n");
+    std::string path = bin.string() + ":/usr/bin:/bin";
+    EnvVar pathVar("PATH", path.c_str());
+    fs::path old = fs::current_path();
+    fs::current_path(dir.path);
+    bool ran = os::CreateProcessAndWait("Setup.exe");
+    fs::current_path(old);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(ReadText(dir.path / "ran.txt"), "here\n");
 }
 
 }  // namespace

@@ -341,3 +341,17 @@ TEST_F(IniFileTest, WriteFailuresRaiseAndLeaveEverythingAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A line break cannot stand in a value: it would end it early and plant a
+// line of its own. Such a write is refused and the file stays as it was.
+TEST_F(IniFileTest, ValuesWithALineBreakAreRefused) {
+    TIniFile ini = With("[FILE]\r\nAPP_FILE=/a/Setup.exe\r\n");
+    for (const std::string value : {"x\r\nUSB_PATH=/evil/", "x\nUSB_PATH=/evil/", "x\r"}) {
+        EXPECT_THROW(ini.WriteString("FILE", "APP_FILE", value), EIniFileException);
+        EXPECT_EQ(Get("t.ini"), "[FILE]\r\nAPP_FILE=/a/Setup.exe\r\n");
+    }
+}
+
+}  // namespace

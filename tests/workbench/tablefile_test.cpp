@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "file_limit.h"
+#include "os/paths.h"
 #include "qt_driver.h"
 #include "tool_fixture.h"
 
@@ -625,6 +626,45 @@ TEST_F(TableFileTest, LayoutPathReplacesTheExtensionOfTheFileName) {
         Open(Path(c.table));
         EXPECT_EQ(frmLayout->sBar->Panels(1)->Text(), Path(c.layout));
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Paths are the system's Shift-JIS text; the file system names them in UTF-8.
+TEST_F(TableFileTest, FolderWithAJapaneseNameSavesAndOpens) {
+    const std::string folder = Path("データ");  // Shift-JIS bytes
+    ASSERT_TRUE(std::filesystem::create_directory(os::NativePath(folder)));
+    SetTexts(1, {"380", "3", "テレビ", "OK"});
+    Save(folder + "/表.Csv");
+    EXPECT_EQ(frmMain->FilePanel()->Text(), folder + "/表.Csv");
+    EXPECT_TRUE(std::filesystem::exists(os::NativePath(folder + "/表.Csv")));
+    EXPECT_TRUE(std::filesystem::exists(os::NativePath(folder + "/表.VX5")));
+
+    frmMain->mmCleate->Click();
+    Open(folder + "/表.Csv");
+    EXPECT_EQ(Texts(1), (std::vector<std::string>{"380", "3", "テレビ", "OK"}));
+    EXPECT_EQ(frmLayout->sBar->Panels(1)->Text(), folder + "/表.VX5");
+}
+
+// The save dialog refuses a read-only file and asks again.
+TEST_F(TableFileTest, SaveDialogRefusesAReadOnlyFile) {
+    WriteFileBytes(Path("ro.Csv"), "keep");
+    std::filesystem::permissions(Path("ro.Csv"), std::filesystem::perms::owner_read);
+    int asked = 0;
+    responder.onFileDialog = [&](TOpenDialog& d) {
+        d.FileName = ++asked == 1 ? Path("ro.Csv") : Path("rw.Csv");
+        d.FilterIndex = 2;
+        return true;
+    };
+    frmMain->mmFileSave->Click();
+    responder.onFileDialog = nullptr;
+    EXPECT_EQ(asked, 2);
+    ASSERT_EQ(responder.Count("box"), 1);
+    EXPECT_NE(responder.Last("box")->text.find(Path("ro.Csv")), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(Path("ro.Csv")), "keep");
+    EXPECT_EQ(frmMain->FilePanel()->Text(), Path("rw.Csv"));
 }
 
 }  // namespace

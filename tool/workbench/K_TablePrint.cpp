@@ -6,6 +6,8 @@
 #include "vcl/sysutils.h"
 
 void TfrmMain::btnTablePrintClick(TObject* Sender) {
+    // The dialog would set up the printer a running job still paints on.
+    if (Printer()->Printing()) throw Exception("Printing in progress");
     if (dlgPrint->Execute()) PrintTable();
 }
 
