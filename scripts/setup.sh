@@ -2,7 +2,7 @@
 # Installs the Debian packages the build needs, when they are missing.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libgtest-dev googletest
+packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libuemf-dev libgtest-dev googletest
           fonts-ipafont-gothic fonts-dejavu-core xdg-utils)
 
 missing=()

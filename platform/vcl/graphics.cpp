@@ -1,6 +1,7 @@
 #include "vcl/graphics.h"
 
 #include "os/filebytes.h"
+#include "vcl/metafile.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -170,7 +171,7 @@ QImage Decode(TGraphicKind kind, const std::string& bytes) {
         case gkJPEG: return JpegImage(bytes);
         case gkBitmap: return QtImage(bytes, "BMP", "Bitmap image is not valid");
         case gkIcon: return QtImage(bytes, "ICO", "Icon image is not valid");
-        case gkMetafile: throw EInvalidGraphic("Metafile pictures (.wmf, .emf) cannot be shown");
+        case gkMetafile: return MetafileImage(bytes, kMaxPixels);
         default: throw EInvalidGraphic("Unknown picture format");
     }
 }

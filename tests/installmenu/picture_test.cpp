@@ -99,8 +99,8 @@ TEST_F(Pictures, FailuresRaiseClearlyAndKeepThePictureThere) {
         {"cut.jpg", header, true, true, "JPEG error"},
         {"text.bmp", "hello", true, true, "Bitmap image is not valid"},
         {"text.ico", "hello", true, true, "Icon image is not valid"},
-        {"a.wmf", "\xd7\xcd\xc6\x9a", true, true, "Metafile pictures"},
-        {"a.emf", "\1\0\0\0", true, true, "Metafile pictures"},
+        {"a.wmf", "\xd7\xcd\xc6\x9a", true, true, "Metafile is not valid"},
+        {"a.emf", "\1\0\0\0", true, true, "Metafile is not valid"},
     };
     TPicture pic;
     pic.LoadFromFile(Put("good.jpg", jpeg));

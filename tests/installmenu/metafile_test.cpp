@@ -1,0 +1,307 @@
+// Windows metafiles written with libUEMF's own record writers, played into
+// pictures: sizes, colours where the shapes fall, and damaged files refused.
+// Compiled as UTF-8: it reads Qt's pixels.
+#include <QImage>
+
+#include <cstdlib>
+#include <functional>
+
+#include <uemf.h>
+#include <uwmf.h>
+
+#include "menu_fixture.h"
+#include "os/filebytes.h"
+#include "vcl/graphics.h"
+
+namespace {
+
+class Metafiles : public ::testing::Test {
+protected:
+    void SetUp() override { Application->Initialize(); }
+
+    // An EMF of 192 x 96 screen pixels whose device units are those pixels.
+    std::string Emf(const std::string& name, const std::function<void(EMFTRACK*, EMFHANDLES*)>& body) {
+        std::string path = dir / name;
+        EMFTRACK* et = nullptr;
+        EMFHANDLES* eht = nullptr;
+        emf_start(path.c_str(), 100000, 100000, &et);
+        emf_htable_create(64, 64, &eht);
+        U_RECTL bounds{0, 0, 191, 95}, frame{0, 0, 5080, 2540};
+        emf_append(reinterpret_cast<U_ENHMETARECORD*>(U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr,
+                                                                       sizel_set(960, 480), sizel_set(254, 127), 0)),
+                   et, U_REC_FREE);
+        body(et, eht);
+        emf_append(reinterpret_cast<U_ENHMETARECORD*>(U_EMREOF_set(0, nullptr, et)), et, U_REC_FREE);
+        emf_finish(et, eht);
+        emf_free(&et);
+        emf_htable_free(&eht);
+        return path;
+    }
+    static void Add(EMFTRACK* et, char* rec) { emf_append(reinterpret_cast<U_ENHMETARECORD*>(rec), et, U_REC_FREE); }
+    static void Brush(EMFTRACK* et, EMFHANDLES* eht, U_COLORREF c) {
+        uint32_t ih = 0;
+        Add(et, createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, c, 0)));
+        Add(et, selectobject_set(ih, eht));
+    }
+
+    // A placeable WMF of 2 x 1 inches at 1200 units an inch: 192 x 96 on screen.
+    std::string Wmf(const std::string& name, const std::function<void(WMFTRACK*, WMFHANDLES*)>& body) {
+        std::string path = dir / name;
+        WMFTRACK* wt = nullptr;
+        WMFHANDLES* wht = nullptr;
+        wmf_start(path.c_str(), 100000, 100000, &wt);
+        wmf_htable_create(64, 64, &wht);
+        U_PAIRF* size = U_PAIRF_set(2.0f, 1.0f);
+        wmf_header_append(reinterpret_cast<U_METARECORD*>(U_WMRHEADER_set(size, 1200)), wt, 1);
+        std::free(size);
+        WAdd(wt, U_WMRSETWINDOWEXT_set(point16_set(2400, 1200)));
+        WAdd(wt, U_WMRSETWINDOWORG_set(point16_set(0, 0)));
+        WAdd(wt, U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+        body(wt, wht);
+        WAdd(wt, U_WMREOF_set());
+        wmf_finish(wt);
+        wmf_free(&wt);
+        wmf_htable_free(&wht);
+        return path;
+    }
+    static void WAdd(WMFTRACK* wt, char* rec) { wmf_append(reinterpret_cast<U_METARECORD*>(rec), wt, U_REC_FREE); }
+    static void WBrush(WMFTRACK* wt, WMFHANDLES* wht, U_COLORREF c) {
+        uint32_t ih = 0;
+        WAdd(wt, wcreatebrushindirect_set(&ih, wht, U_WLOGBRUSH_set(U_BS_SOLID, c, 0)));
+        WAdd(wt, wselectobject_set(ih, wht));
+    }
+    static void WNullPen(WMFTRACK* wt, WMFHANDLES* wht) {
+        uint32_t ih = 0;
+        WAdd(wt, wcreatepenindirect_set(&ih, wht, U_PEN_set(U_PS_NULL, 1, colorref3_set(0, 0, 0))));
+        WAdd(wt, wselectobject_set(ih, wht));
+    }
+
+    TempDir dir;
+};
+
+const U_COLORREF kRed = colorref3_set(255, 0, 0), kBlue = colorref3_set(0, 0, 255), kGreen = colorref3_set(0, 160, 0);
+
+uint32_t Le32Of(const std::string& b, size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+    return v;
+}
+
+void ExpectPixel(const QImage& img, int x, int y, QRgb want) {
+    QRgb got = img.pixel(x, y);
+    EXPECT_EQ(got, want) << "at " << x << "," << y << ": " << std::hex << got;
+}
+
+// A 2 x 2 bitmap of 24 bits: red, green on top; blue, white below.
+std::string Quadrants() {
+    // bottom row first, BGR, rows padded to 4 bytes
+    return std::string("\xff\0\0" "\xff\xff\xff" "\0\0" "\0\0\xff" "\0\xff\0" "\0\0", 16);
+}
+
+TEST_F(Metafiles, EmfShapesLandWhereTheRecordsPutThem) {
+    std::string path = Emf("logo.emf", [](EMFTRACK* et, EMFHANDLES* eht) {
+        Add(et, selectobject_set(U_NULL_PEN, eht));
+        Brush(et, eht, kRed);
+        Add(et, U_EMRRECTANGLE_set(rectl_set(point32_set(10, 10), point32_set(60, 60))));
+        Brush(et, eht, kBlue);
+        Add(et, U_EMRELLIPSE_set(rectl_set(point32_set(70, 10), point32_set(130, 60))));
+        Brush(et, eht, kGreen);
+        U_POINT16 tri[] = {point16_set(140, 60), point16_set(190, 60), point16_set(165, 10)};
+        Add(et, U_EMRPOLYGON16_set(rectl_set(point32_set(140, 10), point32_set(190, 60)), 3, tri));
+        uint32_t pen = 0;
+        Add(et, createpen_set(&pen, eht, logpen_set(U_PS_SOLID, point_set(4, 4), colorref3_set(0, 0, 0))));
+        Add(et, selectobject_set(pen, eht));
+        Add(et, U_EMRMOVETOEX_set(point32_set(10, 80)));
+        Add(et, U_EMRLINETO_set(point32_set(180, 80)));
+    });
+    TPicture pic;
+    pic.LoadFromFile(path);
+    EXPECT_EQ(pic.Kind(), gkMetafile);
+    ASSERT_EQ(pic.Width(), 192);
+    ASSERT_EQ(pic.Height(), 96);
+    const QImage& img = pic.Image();
+    ExpectPixel(img, 35, 35, qRgb(255, 0, 0));
+    ExpectPixel(img, 100, 35, qRgb(0, 0, 255));
+    ExpectPixel(img, 165, 45, qRgb(0, 160, 0));
+    ExpectPixel(img, 100, 80, qRgb(0, 0, 0));
+    EXPECT_EQ(qAlpha(img.pixel(65, 35)), 0) << "between the shapes nothing is drawn";
+    EXPECT_EQ(qAlpha(img.pixel(72, 12)), 0) << "the ellipse leaves its box's corners";
+    EXPECT_EQ(qAlpha(img.pixel(145, 15)), 0) << "beside the triangle's tip";
+    EXPECT_EQ(qAlpha(img.pixel(100, 90)), 0) << "below the line";
+}
+
+// The window and viewport map logical units; a saved state comes back whole.
+TEST_F(Metafiles, EmfMappingAndSavedStates) {
+    std::string path = Emf("map.emf", [](EMFTRACK* et, EMFHANDLES* eht) {
+        Add(et, U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+        Add(et, U_EMRSETWINDOWEXTEX_set(sizel_set(1000, 500)));
+        Add(et, U_EMRSETVIEWPORTEXTEX_set(sizel_set(192, 96)));
+        Add(et, selectobject_set(U_NULL_PEN, eht));
+        Brush(et, eht, kRed);
+        Add(et, U_EMRSAVEDC_set());
+        Brush(et, eht, kBlue);
+        Add(et, U_EMRSETWINDOWORGEX_set(point32_set(-500, 0)));
+        Add(et, U_EMRRESTOREDC_set(-1));
+        Add(et, U_EMRRECTANGLE_set(rectl_set(point32_set(0, 0), point32_set(500, 250))));
+    });
+    TPicture pic;
+    pic.LoadFromFile(path);
+    const QImage& img = pic.Image();
+    ExpectPixel(img, 5, 5, qRgb(255, 0, 0));
+    ExpectPixel(img, 90, 40, qRgb(255, 0, 0));
+    EXPECT_EQ(qAlpha(img.pixel(100, 40)), 0) << "logical 500 is half the width";
+    EXPECT_EQ(qAlpha(img.pixel(50, 52)), 0) << "logical 250 is half the height";
+}
+
+TEST_F(Metafiles, BitmapsAreStretchedIntoTheirRectangle) {
+    std::string px = Quadrants();
+    U_BITMAPINFOHEADER bih = bitmapinfoheader_set(2, 2, 1, 24, U_BI_RGB, 16, 2835, 2835, 0, 0);
+    PU_BITMAPINFO bmi = bitmapinfo_set(bih, nullptr);
+    std::string emf = Emf("dib.emf", [&](EMFTRACK* et, EMFHANDLES*) {
+        Add(et, U_EMRSTRETCHDIBITS_set(rectl_set(point32_set(0, 0), point32_set(191, 95)), point32_set(0, 0),
+                                       point32_set(192, 96), point32_set(0, 0), point32_set(2, 2), U_DIB_RGB_COLORS,
+                                       U_SRCCOPY, bmi, 16, px.data()));
+    });
+    std::string wmf = Wmf("dib.wmf", [&](WMFTRACK* wt, WMFHANDLES*) {
+        WAdd(wt, U_WMRSTRETCHDIB_set(point16_set(0, 0), point16_set(2400, 1200), point16_set(0, 0), point16_set(2, 2),
+                                     U_DIB_RGB_COLORS, U_SRCCOPY, bmi, 16, px.data()));
+    });
+    for (const std::string& path : {emf, wmf}) {
+        SCOPED_TRACE(path);
+        TPicture pic;
+        pic.LoadFromFile(path);
+        const QImage& img = pic.Image();
+        ASSERT_EQ(img.width(), 192);
+        ExpectPixel(img, 20, 20, qRgb(255, 0, 0));
+        ExpectPixel(img, 170, 20, qRgb(0, 255, 0));
+        ExpectPixel(img, 20, 80, qRgb(0, 0, 255));
+        ExpectPixel(img, 170, 80, qRgb(255, 255, 255));
+    }
+    std::free(bmi);
+}
+
+TEST_F(Metafiles, PlaceableWmfScalesItsUnitsToTheScreen) {
+    std::string path = Wmf("logo.wmf", [](WMFTRACK* wt, WMFHANDLES* wht) {
+        WNullPen(wt, wht);
+        // A brush deleted and made again reuses its slot.
+        uint32_t ih = 0;
+        WAdd(wt, wcreatebrushindirect_set(&ih, wht, U_WLOGBRUSH_set(U_BS_SOLID, kGreen, 0)));
+        WAdd(wt, wdeleteobject_set(&ih, wht));
+        WBrush(wt, wht, kRed);
+        WAdd(wt, U_WMRRECTANGLE_set(U_RECT16_set(point16_set(0, 0), point16_set(1200, 1200))));
+        WBrush(wt, wht, kBlue);
+        WAdd(wt, U_WMRELLIPSE_set(U_RECT16_set(point16_set(1300, 100), point16_set(2300, 1100))));
+        // Two squares, the inner one a hole under the alternate rule.
+        WBrush(wt, wht, kGreen);
+        U_POINT16 sq[] = {point16_set(100, 100),  point16_set(1100, 100), point16_set(1100, 1100), point16_set(100, 1100),
+                          point16_set(400, 400),  point16_set(800, 400),  point16_set(800, 800),   point16_set(400, 800)};
+        uint16_t counts[] = {4, 4};
+        WAdd(wt, U_WMRPOLYPOLYGON_set(2, counts, sq));
+    });
+    TPicture pic;
+    pic.LoadFromFile(path);
+    ASSERT_EQ(pic.Width(), 192);
+    ASSERT_EQ(pic.Height(), 96);
+    const QImage& img = pic.Image();
+    ExpectPixel(img, 4, 4, qRgb(255, 0, 0));
+    ExpectPixel(img, 20, 48, qRgb(0, 160, 0));
+    ExpectPixel(img, 48, 48, qRgb(255, 0, 0));  // the hole shows the rectangle
+    ExpectPixel(img, 144, 48, qRgb(0, 0, 255));
+    EXPECT_EQ(qAlpha(img.pixel(106, 10)), 0);
+}
+
+TEST_F(Metafiles, TextIsDrawnInItsColourAndFont) {
+    std::string path = Emf("text.emf", [](EMFTRACK* et, EMFHANDLES* eht) {
+        uint16_t face[] = {'D', 'e', 'j', 'a', 'V', 'u', ' ', 'S', 'a', 'n', 's', 0};
+        U_LOGFONT lf = logfont_set(-60, 0, 0, 0, U_FW_BOLD, 0, 0, 0, U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS,
+                                   U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+        uint32_t font = 0;
+        Add(et, extcreatefontindirectw_set(&font, eht, reinterpret_cast<const char*>(&lf), nullptr));
+        Add(et, selectobject_set(font, eht));
+        Add(et, U_EMRSETTEXTCOLOR_set(kBlue));
+        Add(et, U_EMRSETBKMODE_set(U_TRANSPARENT));
+        Add(et, U_EMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
+        uint16_t text[] = {'H', 'H', 0};
+        U_RECTL none{0, 0, -1, -1};
+        uint32_t* dx = dx_set(-60, U_FW_BOLD, 2);
+        char* block = emrtext_set(point32_set(10, 10), 2, 2, text, U_ETO_NONE, none, dx);
+        Add(et, U_EMREXTTEXTOUTW_set(rectl_set(point32_set(10, 10), point32_set(100, 70)), U_GM_COMPATIBLE, 1, 1,
+                                     reinterpret_cast<PU_EMRTEXT>(block)));
+        std::free(block);
+        std::free(dx);
+    });
+    TPicture pic;
+    pic.LoadFromFile(path);
+    const QImage& img = pic.Image();
+    int inked = 0, stray = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            QRgb p = img.pixel(x, y);
+            if (qAlpha(p) < 200) continue;
+            bool inBox = x >= 8 && x < 120 && y >= 8 && y < 75;
+            if (inBox && qBlue(p) > 200 && qRed(p) < 60) ++inked;
+            if (!inBox) ++stray;
+        }
+    EXPECT_GT(inked, 300) << "two bold letters 60 pixels high";
+    EXPECT_EQ(stray, 0) << "the text stays by its reference point";
+}
+
+// Damage of every kind raises with the file's name, never crashing or hanging.
+TEST_F(Metafiles, DamagedFilesRaise) {
+    auto bytesOf = [](const std::string& path) {
+        std::string b;
+        EXPECT_TRUE(os::ReadFileBytes(path, b));
+        return b;
+    };
+    std::string emf = bytesOf(Emf("good.emf", [](EMFTRACK* et, EMFHANDLES* eht) {
+        Brush(et, eht, kRed);
+        Add(et, U_EMRRECTANGLE_set(rectl_set(point32_set(10, 10), point32_set(60, 60))));
+    }));
+    std::string wmf = bytesOf(Wmf("good.wmf", [](WMFTRACK* wt, WMFHANDLES* wht) {
+        WBrush(wt, wht, kRed);
+        U_POINT16 tri[] = {point16_set(0, 0), point16_set(100, 0), point16_set(50, 100)};
+        WAdd(wt, U_WMRPOLYGON_set(3, tri));
+    }));
+    auto put32 = [](std::string b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
+        return b;
+    };
+    size_t emfSecond = Le32Of(emf, 4);           // the record after the header
+    size_t wmfFirst = 22 + 18;                   // after the placeable and standard headers
+    size_t wmfPolygon = wmfFirst;
+    while (static_cast<unsigned char>(wmf[wmfPolygon + 4]) != 0x24) wmfPolygon += 2 * Le32Of(wmf, wmfPolygon);
+    std::string hugeFrame = put32(put32(emf, 32, 0x7FFFFFFF), 36, 0x7FFFFFFF);
+    struct Case {
+        std::string name, bytes, message;
+    } cases[] = {
+        {"text.wmf", "this is no picture at all", "no Windows metafile header"},
+        {"key.wmf", "\xd7\xcd\xc6\x9a", "cut off inside its header"},
+        {"text.emf", std::string("\1\0\0\0", 4) + " but nothing of an EMF", "cut off inside its header"},
+        {"cut.emf", emf.substr(0, emf.size() / 2), "Metafile is not valid"},
+        {"cut.wmf", wmf.substr(0, wmf.size() - 7), "Metafile is not valid"},
+        {"noend.wmf", wmf.substr(0, wmf.size() - 6), "ends before its end record"},
+        {"long.emf", put32(emf, emfSecond + 4, 0x7FFFFFF0), "runs past the end"},
+        {"zero.emf", put32(emf, emfSecond + 4, 0), "impossible size"},
+        {"long.wmf", put32(wmf, wmfFirst, 0x7FFFFFF0), "runs past the end"},
+        {"zero.wmf", put32(wmf, wmfFirst, 0), "shorter than its header"},
+        {"points.wmf", wmf.substr(0, wmfPolygon + 6) + "\xff\x7f" + wmf.substr(wmfPolygon + 8), "shorter than its contents"},
+        {"huge.emf", hugeFrame, "Picture too large"},
+    };
+    TPicture pic;
+    pic.LoadFromFile(dir / "good.emf");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string path = dir / c.name;
+        WriteFileBytes(path, c.bytes);
+        try {
+            pic.LoadFromFile(path);
+            ADD_FAILURE() << "no exception";
+        } catch (const EInvalidGraphic& e) {
+            EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
+            EXPECT_NE(e.Message().find(path), std::string::npos) << "names the file: " << e.Message();
+        }
+        EXPECT_EQ(pic.Width(), 192) << "the picture before stays";
+    }
+}
+
+}  // namespace
