@@ -61,11 +61,9 @@ struct JpegError {
     std::longjmp(err->jump, 1);
 }
 
-// A warning means damaged data (a cut-off file, bytes lost between
-// markers): the picture would show partly grey, so it counts as an error.
-void JpegMessage(j_common_ptr cinfo, int level) {
-    if (level < 0) JpegFail(cinfo);
-}
+// Warnings (a cut-off file, bytes lost between markers) leave a picture that
+// still shows; only what libjpeg cannot decode at all is an error.
+void JpegMessage(j_common_ptr, int) {}
 
 struct RawPixels {
     unsigned char* data = nullptr;  // malloc'd, rows of width * components bytes

@@ -81,7 +81,6 @@ TEST_F(Pictures, BitmapsAndIconsAreRead) {
 
 TEST_F(Pictures, FailuresRaiseClearlyAndKeepThePictureThere) {
     std::string jpeg = MakeJpeg(16, 8, JCS_RGB, 3, TwoHalves());
-    std::string header = jpeg.substr(0, jpeg.size() / 2);
     fs::create_directories(dir / "folder.jpg");
     struct Case {
         std::string name;
@@ -96,7 +95,6 @@ TEST_F(Pictures, FailuresRaiseClearlyAndKeepThePictureThere) {
         {"folder.jpg", "", false, true, "Cannot open file"},
         {"empty.jpg", "", true, true, "JPEG error"},
         {"noise.jpg", "\xff\xd8 this is not the rest of a jpeg", true, true, "JPEG error"},
-        {"cut.jpg", header, true, true, "JPEG error"},
         {"text.bmp", "hello", true, true, "Bitmap image is not valid"},
         {"text.ico", "hello", true, true, "Icon image is not valid"},
         {"a.wmf", "\xd7\xcd\xc6\x9a", true, true, "Metafile is not valid"},
@@ -118,6 +116,17 @@ TEST_F(Pictures, FailuresRaiseClearlyAndKeepThePictureThere) {
         }
         EXPECT_EQ(pic.Width(), 16) << "the picture before stays";
     }
+}
+
+// A cut-off picture is shown as far as it goes, as the picture class shows it.
+TEST_F(Pictures, CutOffJpegStillShows) {
+    std::string jpeg = MakeJpeg(16, 8, JCS_RGB, 3, TwoHalves());
+    TPicture pic;
+    size_t scan = jpeg.find("\xff\xda");
+    ASSERT_NE(scan, std::string::npos);
+    pic.LoadFromFile(Put("cut.jpg", jpeg.substr(0, scan + (jpeg.size() - scan) / 2)));
+    EXPECT_EQ(pic.Width(), 16);
+    EXPECT_EQ(pic.Height(), 8);
 }
 
 TEST_F(Pictures, HugeClaimedSizeIsRefusedBeforeAllocating) {
