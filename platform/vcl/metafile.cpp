@@ -1077,7 +1077,7 @@ QImage PlayEmf(const std::string& bytes, long long maxPixels) {
                 // A bottom-up DIB counts its source rows from the bottom.
                 if (!img.isNull() && c.cbBmiSrc >= 12 && r.At<int32_t>(static_cast<uint64_t>(c.offBmiSrc) + 8) > 0 &&
                     r.At<uint32_t>(c.offBmiSrc) >= 40)
-                    sy = img.height() - c.Src.y - c.cSrc.y;
+                    sy = static_cast<double>(img.height()) - c.Src.y - c.cSrc.y;
                 pl.Blit(img, QRectF(c.Dest.x, c.Dest.y, c.cDest.x, c.cDest.y), QRectF(c.Src.x, sy, c.cSrc.x, c.cSrc.y));
                 break;
             }

@@ -180,6 +180,28 @@ TEST_F(Metafiles, BitmapsAreStretchedIntoTheirRectangle) {
     std::free(bmi);
 }
 
+// Source rows at the far ends of the 32-bit range count from the bottom of a
+// bottom-up bitmap without overflowing, and select no pixel of it.
+TEST_F(Metafiles, SourceRowsFarOutsideTheBitmapDrawNothing) {
+    std::string px = Quadrants();
+    U_BITMAPINFOHEADER bih = bitmapinfoheader_set(2, 2, 1, 24, U_BI_RGB, 16, 2835, 2835, 0, 0);
+    PU_BITMAPINFO bmi = bitmapinfo_set(bih, nullptr);
+    for (int32_t y : {INT32_MIN, INT32_MAX}) {
+        SCOPED_TRACE(y);
+        std::string emf = Emf("far.emf", [&](EMFTRACK* et, EMFHANDLES*) {
+            Add(et, U_EMRSTRETCHDIBITS_set(rectl_set(point32_set(0, 0), point32_set(191, 95)), point32_set(0, 0),
+                                           point32_set(192, 96), point32_set(0, y), point32_set(2, y == INT32_MIN ? 2 : -2),
+                                           U_DIB_RGB_COLORS, U_SRCCOPY, bmi, 16, px.data()));
+        });
+        TPicture pic;
+        pic.LoadFromFile(emf);
+        ASSERT_EQ(pic.Width(), 192);
+        EXPECT_EQ(qAlpha(pic.Image().pixel(20, 20)), 0);
+        EXPECT_EQ(qAlpha(pic.Image().pixel(170, 80)), 0);
+    }
+    std::free(bmi);
+}
+
 TEST_F(Metafiles, PlaceableWmfScalesItsUnitsToTheScreen) {
     std::string path = Wmf("logo.wmf", [](WMFTRACK* wt, WMFHANDLES* wht) {
         WNullPen(wt, wht);
