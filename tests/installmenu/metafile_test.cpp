@@ -6,11 +6,9 @@
 #include <cstdlib>
 #include <functional>
 
-#include <uemf.h>
-#include <uwmf.h>
-
 #include "menu_fixture.h"
 #include "os/filebytes.h"
+#include "uemf_writer.h"
 #include "vcl/graphics.h"
 
 namespace {
@@ -22,49 +20,22 @@ protected:
     // An EMF of 192 x 96 screen pixels whose device units are those pixels.
     std::string Emf(const std::string& name, const std::function<void(EMFTRACK*, EMFHANDLES*)>& body) {
         std::string path = dir / name;
-        EMFTRACK* et = nullptr;
-        EMFHANDLES* eht = nullptr;
-        emf_start(path.c_str(), 100000, 100000, &et);
-        emf_htable_create(64, 64, &eht);
-        U_RECTL bounds{0, 0, 191, 95}, frame{0, 0, 5080, 2540};
-        emf_append(reinterpret_cast<U_ENHMETARECORD*>(U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr,
-                                                                       sizel_set(960, 480), sizel_set(254, 127), 0)),
-                   et, U_REC_FREE);
-        body(et, eht);
-        emf_append(reinterpret_cast<U_ENHMETARECORD*>(U_EMREOF_set(0, nullptr, et)), et, U_REC_FREE);
-        emf_finish(et, eht);
-        emf_free(&et);
-        emf_htable_free(&eht);
+        WriteEmf(path, body);
         return path;
     }
-    static void Add(EMFTRACK* et, char* rec) { emf_append(reinterpret_cast<U_ENHMETARECORD*>(rec), et, U_REC_FREE); }
+    static void Add(EMFTRACK* et, char* rec) { EmfAdd(et, rec); }
     static void Brush(EMFTRACK* et, EMFHANDLES* eht, U_COLORREF c) {
         uint32_t ih = 0;
         Add(et, createbrushindirect_set(&ih, eht, logbrush_set(U_BS_SOLID, c, 0)));
         Add(et, selectobject_set(ih, eht));
     }
 
-    // A placeable WMF of 2 x 1 inches at 1200 units an inch: 192 x 96 on screen.
     std::string Wmf(const std::string& name, const std::function<void(WMFTRACK*, WMFHANDLES*)>& body) {
         std::string path = dir / name;
-        WMFTRACK* wt = nullptr;
-        WMFHANDLES* wht = nullptr;
-        wmf_start(path.c_str(), 100000, 100000, &wt);
-        wmf_htable_create(64, 64, &wht);
-        U_PAIRF* size = U_PAIRF_set(2.0f, 1.0f);
-        wmf_header_append(reinterpret_cast<U_METARECORD*>(U_WMRHEADER_set(size, 1200)), wt, 1);
-        std::free(size);
-        WAdd(wt, U_WMRSETWINDOWEXT_set(point16_set(2400, 1200)));
-        WAdd(wt, U_WMRSETWINDOWORG_set(point16_set(0, 0)));
-        WAdd(wt, U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
-        body(wt, wht);
-        WAdd(wt, U_WMREOF_set());
-        wmf_finish(wt);
-        wmf_free(&wt);
-        wmf_htable_free(&wht);
+        WriteWmf(path, body);
         return path;
     }
-    static void WAdd(WMFTRACK* wt, char* rec) { wmf_append(reinterpret_cast<U_METARECORD*>(rec), wt, U_REC_FREE); }
+    static void WAdd(WMFTRACK* wt, char* rec) { WmfAdd(wt, rec); }
     static void WBrush(WMFTRACK* wt, WMFHANDLES* wht, U_COLORREF c) {
         uint32_t ih = 0;
         WAdd(wt, wcreatebrushindirect_set(&ih, wht, U_WLOGBRUSH_set(U_BS_SOLID, c, 0)));

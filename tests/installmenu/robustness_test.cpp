@@ -4,19 +4,17 @@
 #include <cstdlib>
 #include <string>
 
-#include <uemf.h>
-#include <uwmf.h>
-
 #include "M_Pictures.h"
 #include "menu_fixture.h"
 #include "mutator.h"
 #include "os/filebytes.h"
+#include "uemf_writer.h"
 #include "vcl/graphics.h"
 
 namespace {
 
-void EAdd(EMFTRACK* et, char* rec) { emf_append(reinterpret_cast<U_ENHMETARECORD*>(rec), et, U_REC_FREE); }
-void WAdd(WMFTRACK* wt, char* rec) { wmf_append(reinterpret_cast<U_METARECORD*>(rec), wt, U_REC_FREE); }
+constexpr auto EAdd = EmfAdd;
+constexpr auto WAdd = WmfAdd;
 
 // A 2 x 2 bitmap of 24 bits, bottom row first.
 const std::string kDibPixels("\xff\0\0" "\xff\xff\xff" "\0\0" "\0\0\xff" "\0\xff\0" "\0\0", 16);
@@ -29,91 +27,71 @@ std::string BytesOf(const std::string& path) {
 
 // An EMF of 192 x 96 with most kinds of record the player knows.
 std::string SampleEmf(const std::string& path) {
-    EMFTRACK* et = nullptr;
-    EMFHANDLES* eht = nullptr;
-    emf_start(path.c_str(), 100000, 100000, &et);
-    emf_htable_create(64, 64, &eht);
-    U_RECTL bounds{0, 0, 191, 95}, frame{0, 0, 5080, 2540};
-    EAdd(et, reinterpret_cast<char*>(U_EMRHEADER_set(bounds, frame, nullptr, 0, nullptr, sizel_set(960, 480),
-                                                     sizel_set(254, 127), 0)));
-    EAdd(et, U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
-    EAdd(et, U_EMRSETWINDOWEXTEX_set(sizel_set(192, 96)));
-    EAdd(et, U_EMRSETVIEWPORTEXTEX_set(sizel_set(192, 96)));
-    EAdd(et, U_EMRSAVEDC_set());
-    uint32_t brush = 0, pen = 0, font = 0;
-    EAdd(et, createbrushindirect_set(&brush, eht, logbrush_set(U_BS_SOLID, colorref3_set(255, 0, 0), 0)));
-    EAdd(et, selectobject_set(brush, eht));
-    EAdd(et, createpen_set(&pen, eht, logpen_set(U_PS_SOLID, point_set(2, 2), colorref3_set(0, 0, 0))));
-    EAdd(et, selectobject_set(pen, eht));
-    EAdd(et, U_EMRRECTANGLE_set(rectl_set(point32_set(10, 10), point32_set(60, 60))));
-    EAdd(et, U_EMRELLIPSE_set(rectl_set(point32_set(70, 10), point32_set(130, 60))));
-    U_POINT16 tri[] = {point16_set(140, 60), point16_set(190, 60), point16_set(165, 10)};
-    EAdd(et, U_EMRPOLYGON16_set(rectl_set(point32_set(140, 10), point32_set(190, 60)), 3, tri));
-    EAdd(et, U_EMRMOVETOEX_set(point32_set(10, 80)));
-    EAdd(et, U_EMRLINETO_set(point32_set(180, 80)));
-    EAdd(et, U_EMRRESTOREDC_set(-1));
-    U_BITMAPINFOHEADER bih = bitmapinfoheader_set(2, 2, 1, 24, U_BI_RGB, 16, 2835, 2835, 0, 0);
-    PU_BITMAPINFO bmi = bitmapinfo_set(bih, nullptr);
-    EAdd(et, U_EMRSTRETCHDIBITS_set(rectl_set(point32_set(0, 0), point32_set(40, 40)), point32_set(0, 0),
-                                    point32_set(40, 40), point32_set(0, 0), point32_set(2, 2), U_DIB_RGB_COLORS,
-                                    U_SRCCOPY, bmi, 16, const_cast<char*>(kDibPixels.data())));
-    std::free(bmi);
-    uint16_t face[] = {'D', 'e', 'j', 'a', 'V', 'u', ' ', 'S', 'a', 'n', 's', 0};
-    U_LOGFONT lf = logfont_set(-20, 0, 0, 0, U_FW_BOLD, 0, 0, 0, U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS,
-                               U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
-    EAdd(et, extcreatefontindirectw_set(&font, eht, reinterpret_cast<const char*>(&lf), nullptr));
-    EAdd(et, selectobject_set(font, eht));
-    EAdd(et, U_EMRSETTEXTCOLOR_set(colorref3_set(0, 0, 255)));
-    uint16_t text[] = {'H', 'i', 0};
-    U_RECTL none{0, 0, -1, -1};
-    uint32_t* dx = dx_set(-20, U_FW_BOLD, 2);
-    char* block = emrtext_set(point32_set(10, 60), 2, 2, text, U_ETO_NONE, none, dx);
-    EAdd(et, U_EMREXTTEXTOUTW_set(rectl_set(point32_set(10, 60), point32_set(60, 90)), U_GM_COMPATIBLE, 1, 1,
-                                  reinterpret_cast<PU_EMRTEXT>(block)));
-    std::free(block);
-    std::free(dx);
-    EAdd(et, reinterpret_cast<char*>(U_EMREOF_set(0, nullptr, et)));
-    emf_finish(et, eht);
-    emf_free(&et);
-    emf_htable_free(&eht);
+    WriteEmf(path, [](EMFTRACK* et, EMFHANDLES* eht) {
+        EAdd(et, U_EMRSETMAPMODE_set(U_MM_ANISOTROPIC));
+        EAdd(et, U_EMRSETWINDOWEXTEX_set(sizel_set(192, 96)));
+        EAdd(et, U_EMRSETVIEWPORTEXTEX_set(sizel_set(192, 96)));
+        EAdd(et, U_EMRSAVEDC_set());
+        uint32_t brush = 0, pen = 0, font = 0;
+        EAdd(et, createbrushindirect_set(&brush, eht, logbrush_set(U_BS_SOLID, colorref3_set(255, 0, 0), 0)));
+        EAdd(et, selectobject_set(brush, eht));
+        EAdd(et, createpen_set(&pen, eht, logpen_set(U_PS_SOLID, point_set(2, 2), colorref3_set(0, 0, 0))));
+        EAdd(et, selectobject_set(pen, eht));
+        EAdd(et, U_EMRRECTANGLE_set(rectl_set(point32_set(10, 10), point32_set(60, 60))));
+        EAdd(et, U_EMRELLIPSE_set(rectl_set(point32_set(70, 10), point32_set(130, 60))));
+        U_POINT16 tri[] = {point16_set(140, 60), point16_set(190, 60), point16_set(165, 10)};
+        EAdd(et, U_EMRPOLYGON16_set(rectl_set(point32_set(140, 10), point32_set(190, 60)), 3, tri));
+        EAdd(et, U_EMRMOVETOEX_set(point32_set(10, 80)));
+        EAdd(et, U_EMRLINETO_set(point32_set(180, 80)));
+        EAdd(et, U_EMRRESTOREDC_set(-1));
+        U_BITMAPINFOHEADER bih = bitmapinfoheader_set(2, 2, 1, 24, U_BI_RGB, 16, 2835, 2835, 0, 0);
+        PU_BITMAPINFO bmi = bitmapinfo_set(bih, nullptr);
+        EAdd(et, U_EMRSTRETCHDIBITS_set(rectl_set(point32_set(0, 0), point32_set(40, 40)), point32_set(0, 0),
+                                        point32_set(40, 40), point32_set(0, 0), point32_set(2, 2), U_DIB_RGB_COLORS,
+                                        U_SRCCOPY, bmi, 16, const_cast<char*>(kDibPixels.data())));
+        std::free(bmi);
+        uint16_t face[] = {'D', 'e', 'j', 'a', 'V', 'u', ' ', 'S', 'a', 'n', 's', 0};
+        U_LOGFONT lf = logfont_set(-20, 0, 0, 0, U_FW_BOLD, 0, 0, 0, U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS,
+                                   U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+        EAdd(et, extcreatefontindirectw_set(&font, eht, reinterpret_cast<const char*>(&lf), nullptr));
+        EAdd(et, selectobject_set(font, eht));
+        EAdd(et, U_EMRSETTEXTCOLOR_set(colorref3_set(0, 0, 255)));
+        uint16_t text[] = {'H', 'i', 0};
+        U_RECTL none{0, 0, -1, -1};
+        uint32_t* dx = dx_set(-20, U_FW_BOLD, 2);
+        char* block = emrtext_set(point32_set(10, 60), 2, 2, text, U_ETO_NONE, none, dx);
+        EAdd(et, U_EMREXTTEXTOUTW_set(rectl_set(point32_set(10, 60), point32_set(60, 90)), U_GM_COMPATIBLE, 1, 1,
+                                      reinterpret_cast<PU_EMRTEXT>(block)));
+        std::free(block);
+        std::free(dx);
+    });
     return BytesOf(path);
 }
 
 // A placeable WMF of 192 x 96 with shapes, a deleted object and a bitmap.
 std::string SampleWmf(const std::string& path) {
-    WMFTRACK* wt = nullptr;
-    WMFHANDLES* wht = nullptr;
-    wmf_start(path.c_str(), 100000, 100000, &wt);
-    wmf_htable_create(64, 64, &wht);
-    U_PAIRF* size = U_PAIRF_set(2.0f, 1.0f);
-    wmf_header_append(reinterpret_cast<U_METARECORD*>(U_WMRHEADER_set(size, 1200)), wt, 1);
-    std::free(size);
-    WAdd(wt, U_WMRSETWINDOWEXT_set(point16_set(2400, 1200)));
-    WAdd(wt, U_WMRSETWINDOWORG_set(point16_set(0, 0)));
-    WAdd(wt, U_WMRSETMAPMODE_set(U_MM_ANISOTROPIC));
-    uint32_t ih = 0;
-    WAdd(wt, wcreatepenindirect_set(&ih, wht, U_PEN_set(U_PS_SOLID, 1, colorref3_set(0, 0, 0))));
-    WAdd(wt, wselectobject_set(ih, wht));
-    WAdd(wt, wcreatebrushindirect_set(&ih, wht, U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 160, 0), 0)));
-    WAdd(wt, wdeleteobject_set(&ih, wht));
-    WAdd(wt, wcreatebrushindirect_set(&ih, wht, U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(255, 0, 0), 0)));
-    WAdd(wt, wselectobject_set(ih, wht));
-    WAdd(wt, U_WMRRECTANGLE_set(U_RECT16_set(point16_set(0, 0), point16_set(1200, 1200))));
-    WAdd(wt, U_WMRELLIPSE_set(U_RECT16_set(point16_set(1300, 100), point16_set(2300, 1100))));
-    U_POINT16 sq[] = {point16_set(100, 100), point16_set(1100, 100), point16_set(1100, 1100), point16_set(100, 1100),
-                      point16_set(400, 400), point16_set(800, 400),  point16_set(800, 800),   point16_set(400, 800)};
-    uint16_t counts[] = {4, 4};
-    WAdd(wt, U_WMRPOLYPOLYGON_set(2, counts, sq));
-    WAdd(wt, U_WMRPOLYGON_set(3, sq));
-    U_BITMAPINFOHEADER bih = bitmapinfoheader_set(2, 2, 1, 24, U_BI_RGB, 16, 2835, 2835, 0, 0);
-    PU_BITMAPINFO bmi = bitmapinfo_set(bih, nullptr);
-    WAdd(wt, U_WMRSTRETCHDIB_set(point16_set(0, 0), point16_set(600, 600), point16_set(0, 0), point16_set(2, 2),
-                                 U_DIB_RGB_COLORS, U_SRCCOPY, bmi, 16, const_cast<char*>(kDibPixels.data())));
-    std::free(bmi);
-    WAdd(wt, U_WMREOF_set());
-    wmf_finish(wt);
-    wmf_free(&wt);
-    wmf_htable_free(&wht);
+    WriteWmf(path, [](WMFTRACK* wt, WMFHANDLES* wht) {
+        uint32_t ih = 0;
+        WAdd(wt, wcreatepenindirect_set(&ih, wht, U_PEN_set(U_PS_SOLID, 1, colorref3_set(0, 0, 0))));
+        WAdd(wt, wselectobject_set(ih, wht));
+        WAdd(wt, wcreatebrushindirect_set(&ih, wht, U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(0, 160, 0), 0)));
+        WAdd(wt, wdeleteobject_set(&ih, wht));
+        WAdd(wt, wcreatebrushindirect_set(&ih, wht, U_WLOGBRUSH_set(U_BS_SOLID, colorref3_set(255, 0, 0), 0)));
+        WAdd(wt, wselectobject_set(ih, wht));
+        WAdd(wt, U_WMRRECTANGLE_set(U_RECT16_set(point16_set(0, 0), point16_set(1200, 1200))));
+        WAdd(wt, U_WMRELLIPSE_set(U_RECT16_set(point16_set(1300, 100), point16_set(2300, 1100))));
+        U_POINT16 sq[] = {point16_set(100, 100), point16_set(1100, 100), point16_set(1100, 1100),
+                          point16_set(100, 1100), point16_set(400, 400), point16_set(800, 400),
+                          point16_set(800, 800),  point16_set(400, 800)};
+        uint16_t counts[] = {4, 4};
+        WAdd(wt, U_WMRPOLYPOLYGON_set(2, counts, sq));
+        WAdd(wt, U_WMRPOLYGON_set(3, sq));
+        U_BITMAPINFOHEADER bih = bitmapinfoheader_set(2, 2, 1, 24, U_BI_RGB, 16, 2835, 2835, 0, 0);
+        PU_BITMAPINFO bmi = bitmapinfo_set(bih, nullptr);
+        WAdd(wt, U_WMRSTRETCHDIB_set(point16_set(0, 0), point16_set(600, 600), point16_set(0, 0), point16_set(2, 2),
+                                     U_DIB_RGB_COLORS, U_SRCCOPY, bmi, 16, const_cast<char*>(kDibPixels.data())));
+        std::free(bmi);
+    });
     return BytesOf(path);
 }
 
