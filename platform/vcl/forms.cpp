@@ -255,7 +255,6 @@ void TForm::PlaceOnFirstShow() {
 void TForm::Show() {
     // Owner-centred dialogs are placed at every showing; screen-centred forms once.
     if (!shownOnce_ || Position() == poOwnerFormCenter || Position() == poMainFormCenter) PlaceOnFirstShow();
-    bool first = !shownOnce_;
     shownOnce_ = true;
     Visible.Quiet(true);
     activated_ = false;
@@ -266,7 +265,6 @@ void TForm::Show() {
         if (TWinControl* c = FirstTabStop()) c->Widget()->setFocus(Qt::ActiveWindowFocusReason);
     Widget()->raise();
     Widget()->activateWindow();
-    (void)first;
 }
 
 void TForm::WidgetShown() {
@@ -315,7 +313,7 @@ void TForm::ShowNormalOnTop() {
 bool TForm::Showing() const { return Widget() && Widget()->isVisible(); }
 
 bool TForm::RequestClose() {
-    TCloseAction action = inModal_ ? caHide : caHide;
+    TCloseAction action = caHide;
     if (OnClose) {
         bool ok = true;
         try {
