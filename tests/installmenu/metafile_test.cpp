@@ -256,8 +256,9 @@ TEST_F(Metafiles, DamagedFilesRaise) {
         WAdd(wt, U_WMRPOLYGON_set(3, tri));
     }));
     auto put32 = [](std::string b, size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<char>(v >> (8 * i));
-        return b;
+        std::string le;
+        for (int i = 0; i < 4; ++i) le += static_cast<char>(v >> (8 * i));
+        return b.replace(at, 4, le);
     };
     size_t emfSecond = Le32Of(emf, 4);           // the record after the header
     size_t wmfFirst = 22 + 18;                   // after the placeable and standard headers

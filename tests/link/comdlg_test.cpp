@@ -128,7 +128,9 @@ TEST_F(ComDialog, EveryControlStandsInsideItsBoxApartFromTheOthers) {
         d.prgBar->Position = 40;
         EXPECT_TRUE(SaveScreenshot(d, std::string(shots) + "/comdlg-unlocked.png"));
         d.cmbPort->OnChange = [&](TObject*) {
-            if (d.cmbPort->Text == "COM50") EXPECT_TRUE(SaveScreenshot(d, std::string(shots) + "/comdlg-search.png"));
+            if (d.cmbPort->Text == "COM50") {
+                EXPECT_TRUE(SaveScreenshot(d, std::string(shots) + "/comdlg-search.png"));
+            }
         };
         d.btnPort->Click();
     });
@@ -292,7 +294,9 @@ TEST_F(ComDialog, CancelEnterAndTheCloseBoxWriteAndSendNothing) {
         EXPECT_EQ(ComPara.BaudRate, 57600);
         EXPECT_EQ(frmMain->PortPanel()->Text(), "COM1") << "keeps its text";
         EXPECT_FALSE(std::filesystem::exists(IniPath()));
-        if (std::string(way) == "close box") EXPECT_EQ(tag, 0);
+        if (std::string(way) == "close box") {
+            EXPECT_EQ(tag, 0);
+        }
     }
     Pump(50);
     EXPECT_EQ(sim.Lines(), Items{"Version"}) << "only the start-up greeting";

@@ -347,7 +347,9 @@ TEST_F(LayoutTest, WindowsLookRight) {
         EXPECT_GE(a->Top, 0);
         EXPECT_LE(a->Top + a->Height, frmLayout->pnlTop->Height);
         EXPECT_LE(a->Left + a->Width, frmLayout->pnlTop->Width);
-        if (i + 1 < top.size()) EXPECT_LT(a->Left + a->Width, top[i + 1]->Left) << "control " << i << " overlaps the next";
+        if (i + 1 < top.size()) {
+            EXPECT_LT(a->Left + a->Width, top[i + 1]->Left) << "control " << i << " overlaps the next";
+        }
     }
     EXPECT_EQ(frmLayout->btnDel->Left + frmLayout->btnDel->Width, frmLayout->ClientWidth() - 4);
     // The grid fills the space between the panel and the status bar.

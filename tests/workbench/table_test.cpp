@@ -33,7 +33,7 @@ class TableTest : public ToolTest {
 protected:
     void SetUp() override {
         ToolTest::SetUp();
-        std::memset(WaveTable, 0, sizeof WaveTable);
+        for (WaveInfo& w : WaveTable) w = WaveInfo{};
         StartTool();
         grid = frmMain->sGrid;
     }

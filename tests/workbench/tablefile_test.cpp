@@ -457,8 +457,9 @@ TEST_F(TableFileTest, AFieldThatDoesNotConvertEndsTheRead) {
         EXPECT_EQ(grid->Cells[1][2].str(), "B") << "fields before the error keep their values";
         EXPECT_EQ(WaveTable[1].Carry, 380);
         EXPECT_EQ(WaveTable[1].High[1], 7);
-        if (c.field == "Twd:12G4")
+        if (c.field == "Twd:12G4") {
             EXPECT_EQ((std::vector<int>(WaveTable[1].Pcode, WaveTable[1].Pcode + 3)), (std::vector<int>{1, 2, 0}));
+        }
         ExpectEmptyFrom(3);
         EXPECT_EQ(frmMain->FilePanel()->Text(), "");
         EXPECT_EQ(frmMain->memoRecv->Lines.Count(), 0);

@@ -173,7 +173,9 @@ TEST_F(WaveEditTest, ControlsStayInsideAndApartAtEveryWidth) {
             }
         }
         EXPECT_EQ(dlg->edtPcode->Left + dlg->edtPcode->Width, dlg->ClientWidth() - 8) << "the field widens with it";
-        if (!Shots().empty()) EXPECT_TRUE(SaveScreenshot(*dlg, Shots() + "/waveedit-" + std::to_string(symbols) + ".png"));
+        if (!Shots().empty()) {
+            EXPECT_TRUE(SaveScreenshot(*dlg, Shots() + "/waveedit-" + std::to_string(symbols) + ".png"));
+        }
     }
 }
 
