@@ -5,16 +5,19 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QValidator>
 #include <QWidget>
 #include <climits>
 #include <iconv.h>
@@ -108,6 +111,64 @@ QString ToQ(const std::string& sjis) {
     thread_local Converter conv("UTF-8", "CP932");
     std::string utf8 = Convert(conv, sjis);
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+namespace {
+
+bool IsLineBreak(QChar c) { return c == '\n' || c == '\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator; }
+
+class AnsiLineValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int& pos) const override {
+        if (!programSet && !IsListItem(input)) {
+            // What the operator entered is what differs from the text before;
+            // of a pasted text with line breaks only its first line stays.
+            qsizetype same = std::min(last.size(), input.size()), pre = 0, suf = 0;
+            while (pre < same && last[pre] == input[pre]) ++pre;
+            while (suf < same - pre && last[last.size() - 1 - suf] == input[input.size() - 1 - suf]) ++suf;
+            const qsizetype end = input.size() - suf;
+            for (qsizetype i = pre; i < end; ++i) {
+                if (!IsLineBreak(input[i])) continue;
+                input.remove(i, end - i);
+                if (pos >= end) pos -= static_cast<int>(end - i);
+                else if (pos > i) pos = static_cast<int>(i);
+                break;
+            }
+            QString held = ToQ(ToSjis(input));
+            if (held != input) {
+                pos = static_cast<int>(ToQ(ToSjis(input.left(pos))).size());
+                input = held;
+            }
+        }
+        last = input;
+        return Acceptable;
+    }
+    bool programSet = false;
+
+private:
+    // An item chosen from a combo box's list is the program's text.
+    bool IsListItem(const QString& s) const {
+        auto* combo = parent() ? qobject_cast<QComboBox*>(parent()->parent()) : nullptr;
+        return combo && combo->findText(s, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0;
+    }
+    mutable QString last;
+};
+
+}  // namespace
+
+void KeepAnsiLine(QLineEdit* edit) { edit->setValidator(new AnsiLineValidator(edit)); }
+
+void SetTextAsProgram(QLineEdit* edit, const std::function<void()>& set) {
+    auto* v = const_cast<AnsiLineValidator*>(dynamic_cast<const AnsiLineValidator*>(edit->validator()));
+    if (v) v->programSet = true;
+    try {
+        set();
+    } catch (...) {
+        if (v) v->programSet = false;
+        throw;
+    }
+    if (v) v->programSet = false;
 }
 
 // ---------------------------------------------------------------- dispatch

@@ -271,6 +271,14 @@ void ShowMessage(const std::string& text);
 // The Qt side of Shift-JIS text.
 std::string ToSjis(const QString& s);
 QString ToQ(const std::string& sjis);
+class QLineEdit;
+// Makes a Qt line edit hold what a single-line edit box of the code page
+// holds: a pasted text keeps its first line, and a character Shift-JIS lacks
+// becomes "?" as it is entered, so the field shows what is stored and sent.
+void KeepAnsiLine(QLineEdit* edit);
+// Runs a change of such an edit's text by the program, which the field takes
+// as it is, line breaks included.
+void SetTextAsProgram(QLineEdit* edit, const std::function<void()>& set);
 class QFont;
 // The Qt font of a window's font at a size in device pixels (screen or printer).
 QFont QtFont(const TFont& f, int pixelSize);

@@ -119,10 +119,16 @@ public:
         grid->EditorOpened(w, c, r);
         // The cell holds what the editor shows while it is typed, as the component library keeps it.
         if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            KeepAnsiLine(e);
             TStringGrid* g = grid;
             QObject::connect(e, &QLineEdit::textEdited, e, [g, c, r](const QString& t) { g->EditedFromWidget(c, r, ToSjis(t)); });
         }
         return w;
+    }
+    // The cell's text comes into the editor as the program's, line breaks and all.
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* e = qobject_cast<QLineEdit*>(editor)) SetTextAsProgram(e, [&] { QStyledItemDelegate::setEditorData(editor, index); });
+        else QStyledItemDelegate::setEditorData(editor, index);
     }
     void destroyEditor(QWidget* editor, const QModelIndex& index) const override {
         grid->EditorClosed(editor, false);

@@ -208,9 +208,10 @@ void TLabel::CaptionChanged(const std::string& c) {
 
 TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit) {
     auto* e = static_cast<QLineEdit*>(Widget());
+    KeepAnsiLine(e);
     Text.Bind([e](const std::string& t) {
         QString q = ToQ(t);
-        if (e->text() != q) e->setText(q);
+        if (e->text() != q) SetTextAsProgram(e, [&] { e->setText(q); });
     });
     QObject::connect(e, &QLineEdit::textChanged, [this](const QString& q) {
         Text.Quiet(ToSjis(q));
@@ -233,13 +234,14 @@ TComboBox::TComboBox(TComponent* AOwner) : TWinControl(AOwner, new QComboBox) {
     // pick an item that matches without regard to case.
     c->setCompleter(nullptr);
     c->setDuplicatesEnabled(true);
+    KeepAnsiLine(c->lineEdit());
     Text.Bind([c](const std::string& t) {
         QString q = ToQ(t);
-        if (c->currentText() != q) c->setEditText(q);
+        if (c->currentText() != q) SetTextAsProgram(c->lineEdit(), [&] { c->setEditText(q); });
     });
     ItemIndex.Bind([this, c](const int& i) {
         syncing_ = true;
-        c->setCurrentIndex(i);
+        SetTextAsProgram(c->lineEdit(), [&] { c->setCurrentIndex(i); });
         syncing_ = false;
         Text = (i >= 0 && i < Items.Count()) ? Items[i] : std::string();
     });
@@ -263,8 +265,10 @@ void TComboBox::SyncItems() {
     QString text = c->currentText();
     c->clear();
     for (const auto& s : Items.Items()) c->addItem(ToQ(s));
-    c->setCurrentIndex(-1);
-    c->setEditText(text);
+    SetTextAsProgram(c->lineEdit(), [&] {
+        c->setCurrentIndex(-1);
+        c->setEditText(text);
+    });
     syncing_ = false;
 }
 

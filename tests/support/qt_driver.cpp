@@ -1,6 +1,11 @@
 #include "qt_driver.h"
 
 #include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QTest>
+#include <QWindow>
+#include <stdexcept>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -193,4 +198,65 @@ void QtDoubleClickMemo(TMemo& memo, int line, int column) {
     send(QEvent::MouseButtonRelease, Qt::NoButton);
     send(QEvent::MouseButtonDblClick, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, Qt::NoButton);
+}
+
+// ---------------------------------------------------------------- window-system input
+
+namespace {
+
+QWindow* WindowOf(TControl& control) {
+    QWidget* top = control.Widget()->window();
+    QWindow* w = top->windowHandle();
+    if (!w) throw std::runtime_error("the control's window is not shown");
+    return w;
+}
+
+void WindowClickAt(QWidget* widget, QPoint at) {
+    QWidget* top = widget->window();
+    QWindow* w = top->windowHandle();
+    if (!w) throw std::runtime_error("the control's window is not shown");
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, widget->mapTo(top, at));
+    QApplication::processEvents();
+}
+
+QString FromUtf32(const std::u32string& text) {
+    return QString::fromUcs4(reinterpret_cast<const char32_t*>(text.data()), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+void WindowClickCell(TStringGrid& grid, int col, int row) { WindowClickAt(Table(grid)->viewport(), CellCentre(grid, col, row)); }
+
+void WindowClick(TControl& control) { WindowClickAt(control.Widget(), control.Widget()->rect().center()); }
+
+void WindowType(TControl& control, const std::u32string& text) {
+    QWindow* w = WindowOf(control);
+    for (char32_t ch : text) {
+        QString s = FromUtf32(std::u32string(1, ch));
+        Qt::Key key = ch < 0x80 ? static_cast<Qt::Key>(s.toUpper()[0].unicode()) : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, w, key, s, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, key, s, Qt::NoModifier);
+    }
+    QApplication::processEvents();
+}
+
+void WindowKey(TControl& control, WindowKeyName key) {
+    QWindow* w = WindowOf(control);
+    switch (key) {
+        case WindowKeyName::Enter: QTest::keyClick(w, Qt::Key_Return); break;
+        case WindowKeyName::Left: QTest::keyClick(w, Qt::Key_Left); break;
+        case WindowKeyName::End: QTest::keyClick(w, Qt::Key_End); break;
+        case WindowKeyName::Paste: QTest::keyClick(w, Qt::Key_V, Qt::ControlModifier); break;
+    }
+    QApplication::processEvents();
+}
+
+void SetClipboardText(const std::u32string& text) { QGuiApplication::clipboard()->setText(FromUtf32(text)); }
+
+std::u32string FocusedLineText(TControl& control) {
+    QWidget* focus = control.Widget()->window()->focusWidget();
+    auto* e = qobject_cast<QLineEdit*>(focus);
+    if (auto* combo = qobject_cast<QComboBox*>(focus)) e = combo->lineEdit();
+    if (!e) return U"(no line edit has the focus)";
+    return e->text().toStdU32String();
 }

@@ -43,3 +43,20 @@ void SimulateDblClick(TControl& control, int x, int y);
 class TMemo;
 // A real double-click on the character at (line, column) of the memo's text.
 void QtDoubleClickMemo(TMemo& memo, int line, int column);
+
+// ---- the window system's input path: what the operator's keyboard and mouse
+// give a shown window, shortcuts and the window's focus widget included.
+
+// A left click at the centre of a cell.
+void WindowClickCell(TStringGrid& grid, int col, int row);
+// A left click at the centre of a control.
+void WindowClick(TControl& control);
+// One key press and release per character, each carrying that character.
+void WindowType(TControl& control, const std::u32string& text);
+enum class WindowKeyName { Enter, Left, End, Paste };  // Paste: Ctrl+V
+void WindowKey(TControl& control, WindowKeyName key);
+// The system clipboard's text.
+void SetClipboardText(const std::u32string& text);
+// The text of the line edit that holds the focus of the control's window
+// (the grid's cell editor, the send box's field), as the widget shows it.
+std::u32string FocusedLineText(TControl& control);
