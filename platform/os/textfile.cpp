@@ -1,6 +1,7 @@
 #include "os/textfile.h"
 #include "os/paths.h"
 
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,6 +69,8 @@ bool TextFile::ReadLine(std::string& line, int size) {
     }
     return !line.empty();
 }
+
+bool TextFile::ReadWholeLine(std::string& line) { return ReadLine(line, INT_MAX); }
 
 bool TextFile::ReadLineDropRest(std::string& line, int size) {
     if (!ReadLine(line, size)) return false;

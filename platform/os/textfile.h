@@ -30,7 +30,9 @@ public:
     // the first LF (CR LF counting as that one LF). False when nothing was
     // left to read; the line may hold NUL bytes.
     bool ReadLine(std::string& line, int size);
-    // The same, then the rest of a longer line is read and dropped.
+    // A whole line, however long, its LF included when it has one.
+    bool ReadWholeLine(std::string& line);
+    // At most size - 1 bytes as ReadLine, then the rest of a longer line is read and dropped.
     bool ReadLineDropRest(std::string& line, int size);
 
 private:

@@ -330,7 +330,9 @@ TEST_F(TableFileTest, OddAndZeroSymbolCounts) {
     EXPECT_EQ(WaveTable[1].Pcode[0], 0);
 }
 
-TEST_F(TableFileTest, ALongCodeIsCutAndEndsTheReading) {
+// Row lines are read whole, however long: a long code or long cells keep
+// every byte, and the rows after them are read.
+TEST_F(TableFileTest, LongRowLinesAreReadWhole) {
     WaveInfo w;
     w.Carry = 380;
     w.DataBits = 700;
@@ -343,18 +345,55 @@ TEST_F(TableFileTest, ALongCodeIsCutAndEndsTheReading) {
     Open(Path("long.Csv"));
 
     ExpectRecord(WaveTable[0], SampleRead());
-    WaveInfo want = w;
-    for (int i = 679; i < 700; ++i) want.Pcode[i] = 0;
-    ExpectRecord(WaveTable[2], want);
-    ExpectEmptyFrom(4);
+    ExpectRecord(WaveTable[2], w);
+    ExpectRecord(WaveTable[3], SampleRead());
+    EXPECT_EQ(grid->Cells[1][4].str(), "380");
+
+    OpenBytes(kHeader + std::string("[001],") + std::string(1017, 'A') + ",,,,\r\n" + RowLine(2, "B,,,,"));
+    EXPECT_EQ(grid->Cells[1][1].str(), std::string(1017, 'A'));
+    EXPECT_EQ(grid->Cells[1][2].str(), "B");
 }
 
-TEST_F(TableFileTest, TheRestOfACutLineIsReadAsTheNextLine) {
-    OpenBytes(kHeader + std::string("[001],") + std::string(1017, 'A') + RowLine(2, "B,,,,") + RowLine(3, "C,,,,"));
-    EXPECT_EQ(grid->Cells[1][1].str(), std::string(1015, 'A')) << "byte 1022 closes the field, 1023 is dropped";
-    EXPECT_EQ(grid->Cells[2][1].str(), "");
-    EXPECT_EQ(grid->Cells[1][2].str(), "B");
-    EXPECT_EQ(grid->Cells[1][3].str(), "C");
+// What the tool writes at the limits of what it holds opens again the same:
+// cells as long as the cell editor takes, every symbol of the record, and
+// numbers at their ends; saved again, the file is byte for byte the same.
+TEST_F(TableFileTest, TheLongestRowsSaveAndOpenTheSame) {
+    const std::string longest = [] {
+        std::string s;
+        for (int i = 0; i < 32767; ++i) s += "漢";
+        return s;
+    }();
+    std::vector<WaveInfo> recs(kTableRows);
+    for (int r = 1; r <= kTableRows; ++r) {
+        WaveInfo& w = recs[static_cast<size_t>(r - 1)];
+        w.Carry = r % 2 ? 2147483647 : -2147483647 - 1;
+        w.DataBits = r % 2 ? 4096 : 4095;
+        w.RepeatBit = r;
+        for (int k = 0; k < 16; ++k) {
+            w.High[k] = 99999 - k;
+            w.Width[k] = 999999 - k;
+        }
+        for (int i = 0; i < 4096; ++i) w.Pcode[i] = static_cast<std::uint8_t>((i + r) % 16);
+        if (w.DataBits % 2) w.Pcode[w.DataBits] = w.Pcode[w.DataBits - 1];
+        WaveTable[r - 1] = w;
+        if (r == 1 || r == 35 || r == 70) SetTexts(r, {longest, longest, longest, longest});
+        else SetTexts(r, {std::to_string(r), "", "", ""});
+    }
+    Save(Path("max.Csv"));
+    const std::string written = ReadFileBytes(Path("max.Csv"));
+    ASSERT_GT(written.size(), 70u * 4096u + 3u * 4u * longest.size());
+
+    frmMain->mmCleate->Click();
+    Open(Path("max.Csv"));
+    for (int r = 1; r <= kTableRows; ++r) {
+        SCOPED_TRACE("row " + std::to_string(r));
+        const bool wide = r == 1 || r == 35 || r == 70;
+        EXPECT_EQ(grid->Cells[1][r].str().size(), wide ? longest.size() : std::to_string(r).size());
+        EXPECT_EQ(Texts(r) == std::vector<std::string>(4, longest), wide);
+        ExpectRecord(WaveTable[r - 1], recs[static_cast<size_t>(r - 1)]);
+    }
+    Save(Path("again.Csv"));
+    EXPECT_TRUE(ReadFileBytes(Path("again.Csv")) == written) << "saved again, the file differs";
 }
 
 TEST_F(TableFileTest, WhereTheReadingEnds) {

@@ -12,7 +12,6 @@ namespace {
 const char* const kTableHeader = "K-VX6 Table File";
 const char* const kLayoutExt = ".VX5";
 constexpr int kHeaderSize = 255;    // the header is looked for in the first 254 bytes
-constexpr int kRowLineSize = 1024;  // a row line with at most 1023, its LF counted
 constexpr int kTextCols = 4;        // Carry, Frames, Comments, Result
 constexpr int kBmpFilter = 3;
 
@@ -151,9 +150,10 @@ bool TfrmMain::ReadTableFile(const std::string& path) {
     }
     memoRecv->Lines.Clear();
     for (int r = 1; r <= kTableRows; ++r) {
-        if (!f.ReadLine(line, kRowLineSize) || line[0] != '[') break;
+        // Whole lines, however long: every table the writer writes reads back.
+        if (!f.ReadWholeLine(line) || line[0] != '[') break;
         // The last line of a file may lack its line end; it keeps its last byte.
-        if (line.back() != '\n' && static_cast<int>(line.size()) < kRowLineSize - 1) line += '\n';
+        if (line.back() != '\n') line += '\n';
         ReadRowLine(sGrid, r, line);
     }
     f.Close();
