@@ -101,7 +101,12 @@ public:
         QPointer<QWidget> guard(w);
         while (guard && form.ModalResult == mrNone && w->isVisible() && !Application->Terminated)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        if (guard) w->setWindowModality(Qt::NonModal);
+        // Qt drops a window from its modal list only when it hides as a modal
+        // one; made non-modal while shown, it would block every window for good.
+        if (guard) {
+            w->hide();
+            w->setWindowModality(Qt::NonModal);
+        }
         return form.ModalResult;
     }
     bool ExecuteFileDialog(TOpenDialog& dialog) override { return ExecuteQtFileDialog(dialog); }
@@ -381,7 +386,6 @@ void TApplication::Initialize() {
     }
     Terminated = false;
     MainForm = nullptr;
-    Title.Bind([](const std::string& t) { QApplication::setApplicationDisplayName(ToQ(t)); });
 }
 
 void TApplication::Run() {

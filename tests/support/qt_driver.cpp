@@ -1,26 +1,45 @@
 #include "qt_driver.h"
 
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
-#include <QTest>
-#include <QWindow>
-#include <stdexcept>
-#include <QContextMenuEvent>
+#include <QDeadlineTimer>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTableWidget>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QPixmap>
-#include <QTableWidget>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <deque>
+#include <stdexcept>
 
 #include "vcl/controls.h"
 #include "vcl/grids.h"
+#include "vcl/menus.h"
 #include "vcl/stdctrls.h"
+#include "xserver.h"
+
+// The close box comes through the window-system interface like every other
+// input; QWindow::close() would skip the modal check. QtGui exports the
+// entry point but installs its header only with the private ones.
+class QWindowSystemInterface {
+public:
+    struct SynchronousDelivery {};
+    template <typename Delivery>
+    static bool handleCloseEvent(QWindow* window);
+};
 
 namespace {
 
@@ -38,21 +57,49 @@ QPoint CellCentre(TStringGrid& g, int col, int row) {
     return t->visualRect(t->model()->index(row - 1, col - 1)).center();
 }
 
-void Mouse(QWidget* w, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons held) {
-    QMouseEvent e(type, QPointF(pos), QPointF(w->mapToGlobal(pos)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(w, &e);
+// The top-level window of a widget, as input reaches it; null (and a failed
+// test) when it is not shown, since no input reaches a window that is not.
+QWindow* InputWindow(QWidget* w) {
+    QWidget* top = w->window();
+    QWindow* win = top->windowHandle();
+    if (!win || !top->isVisible() || !win->isVisible()) {
+        ADD_FAILURE() << "input to a window that is not shown: \"" << top->windowTitle().toStdString() << "\"";
+        return nullptr;
+    }
+    return win;
 }
 
-void SendKey(TStringGrid& g, int key, const QString& text) {
-    QWidget* target = OpenEditor(g);
-    if (!target) target = Table(g);
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    // The press may have closed the editor; the release goes where the focus would be.
-    QWidget* after = OpenEditor(g);
-    if (!after) after = Table(g);
-    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
-    QApplication::sendEvent(after, &release);
+QPoint InWindow(QWidget* w, QPoint local) { return w->mapTo(w->window(), local); }
+
+enum class Mouse { Press, Release, Click, DClick, Move };
+
+void MouseOn(QWidget* w, Mouse what, QPoint local, Qt::MouseButton b = Qt::LeftButton) {
+    QPointer<QWidget> guard(w);
+    QWindow* win = InputWindow(w);
+    if (!win) return;
+    QPoint p = InWindow(w, local);
+    switch (what) {
+        case Mouse::Press: QTest::mousePress(win, b, Qt::NoModifier, p); break;
+        case Mouse::Release: QTest::mouseRelease(win, b, Qt::NoModifier, p); break;
+        case Mouse::Click: QTest::mouseClick(win, b, Qt::NoModifier, p); break;
+        case Mouse::DClick: QTest::mouseDClick(win, b, Qt::NoModifier, p); break;
+        case Mouse::Move: QTest::mouseMove(win, p); break;
+    }
+}
+
+void KeyTo(QWidget* w, int key, const QString& text, Qt::KeyboardModifiers mods = Qt::NoModifier) {
+    QWindow* win = InputWindow(w);
+    if (!win) return;
+    QTest::sendKeyEvent(QTest::Press, win, static_cast<Qt::Key>(key), text, mods);
+    // The press may have closed the window (a dialog's Enter).
+    if (win->isVisible()) QTest::sendKeyEvent(QTest::Release, win, static_cast<Qt::Key>(key), text, mods);
+}
+
+void GridKeyTo(TStringGrid& g, int key, const QString& text) {
+    QTableWidget* t = Table(g);
+    QWidget* focus = t->window()->focusWidget();
+    if (!focus || (focus != t && !t->isAncestorOf(focus))) t->setFocus(Qt::MouseFocusReason);
+    KeyTo(t, key, text);
     QApplication::processEvents();
 }
 
@@ -64,34 +111,21 @@ bool SaveScreenshot(TControl& control, const std::string& path) {
 }
 
 void QtClickCell(TStringGrid& grid, int col, int row, GridButton button) {
-    QWidget* vp = Table(grid)->viewport();
-    QPoint p = CellCentre(grid, col, row);
-    Qt::MouseButton b = button == GridButton::Left ? Qt::LeftButton : Qt::RightButton;
-    Mouse(vp, QEvent::MouseButtonPress, p, b, b);
-    Mouse(vp, QEvent::MouseButtonRelease, p, b, Qt::NoButton);
-    if (button == GridButton::Right) {
-        QContextMenuEvent e(QContextMenuEvent::Mouse, p, vp->mapToGlobal(p));
-        QApplication::sendEvent(vp, &e);
-    }
+    MouseOn(Table(grid)->viewport(), Mouse::Click, CellCentre(grid, col, row),
+            button == GridButton::Left ? Qt::LeftButton : Qt::RightButton);
     QApplication::processEvents();
 }
 
 void QtDoubleClickCell(TStringGrid& grid, int col, int row) {
-    QWidget* vp = Table(grid)->viewport();
-    QPoint p = CellCentre(grid, col, row);
-    Mouse(vp, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton);
-    Mouse(vp, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
-    Mouse(vp, QEvent::MouseButtonDblClick, p, Qt::LeftButton, Qt::LeftButton);
-    Mouse(vp, QEvent::MouseButtonRelease, p, Qt::LeftButton, Qt::NoButton);
+    MouseOn(Table(grid)->viewport(), Mouse::DClick, CellCentre(grid, col, row));
     QApplication::processEvents();
 }
 
 void QtDragCells(TStringGrid& grid, int fromCol, int fromRow, int toCol, int toRow) {
     QWidget* vp = Table(grid)->viewport();
-    QPoint from = CellCentre(grid, fromCol, fromRow), to = CellCentre(grid, toCol, toRow);
-    Mouse(vp, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    Mouse(vp, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    Mouse(vp, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    MouseOn(vp, Mouse::Press, CellCentre(grid, fromCol, fromRow));
+    MouseOn(vp, Mouse::Move, CellCentre(grid, toCol, toRow));
+    MouseOn(vp, Mouse::Release, CellCentre(grid, toCol, toRow));
     QApplication::processEvents();
 }
 
@@ -101,29 +135,30 @@ void QtDragColumnEdge(TStringGrid& grid, int col, int dx) {
     int i = col - 1;
     QPoint from(h->sectionViewportPosition(i) + h->sectionSize(i) - 1, h->height() / 2);
     QPoint to = from + QPoint(dx, 0);
-    Mouse(vp, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    Mouse(vp, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-    Mouse(vp, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    MouseOn(vp, Mouse::Move, from);
+    MouseOn(vp, Mouse::Press, from);
+    MouseOn(vp, Mouse::Move, to);
+    MouseOn(vp, Mouse::Release, to);
     QApplication::processEvents();
 }
 
 void QtKey(TStringGrid& grid, GridKey key) {
     switch (key) {
-        case GridKey::Enter: SendKey(grid, Qt::Key_Return, "\r"); break;
-        case GridKey::Escape: SendKey(grid, Qt::Key_Escape, QString(QChar(27))); break;
-        case GridKey::Left: SendKey(grid, Qt::Key_Left, ""); break;
-        case GridKey::Right: SendKey(grid, Qt::Key_Right, ""); break;
-        case GridKey::Up: SendKey(grid, Qt::Key_Up, ""); break;
-        case GridKey::Down: SendKey(grid, Qt::Key_Down, ""); break;
-        case GridKey::Home: SendKey(grid, Qt::Key_Home, ""); break;
-        case GridKey::End: SendKey(grid, Qt::Key_End, ""); break;
+        case GridKey::Enter: GridKeyTo(grid, Qt::Key_Return, "\r"); break;
+        case GridKey::Escape: GridKeyTo(grid, Qt::Key_Escape, QString(QChar(27))); break;
+        case GridKey::Left: GridKeyTo(grid, Qt::Key_Left, ""); break;
+        case GridKey::Right: GridKeyTo(grid, Qt::Key_Right, ""); break;
+        case GridKey::Up: GridKeyTo(grid, Qt::Key_Up, ""); break;
+        case GridKey::Down: GridKeyTo(grid, Qt::Key_Down, ""); break;
+        case GridKey::Home: GridKeyTo(grid, Qt::Key_Home, ""); break;
+        case GridKey::End: GridKeyTo(grid, Qt::Key_End, ""); break;
     }
 }
 
 void QtType(TStringGrid& grid, const std::string& ascii) {
     for (char ch : ascii) {
         int key = (ch >= 'a' && ch <= 'z') ? Qt::Key_A + (ch - 'a') : static_cast<unsigned char>(ch);
-        SendKey(grid, key, QString(QChar(ch)));
+        GridKeyTo(grid, key, QString(QChar(ch)));
     }
 }
 
@@ -143,8 +178,6 @@ std::string QtEditorText(TStringGrid& grid) {
 // ---------------------------------------------------------------- keys and mouse on any control
 
 void SimulateKey(TForm& form, int key) {
-    QWidget* target = form.Widget()->focusWidget();
-    if (!target) target = form.Widget();
     Qt::Key k;
     QString text;
     switch (key) {
@@ -157,29 +190,13 @@ void SimulateKey(TForm& form, int key) {
             k = static_cast<Qt::Key>(text.toUpper()[0].unicode());
             break;
     }
-    QKeyEvent press(QEvent::KeyPress, k, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
+    KeyTo(form.Widget(), k, text);
 }
 
 void SimulateDblClick(TControl& control, int x, int y) {
     QWidget* base = control.Widget();
     if (auto* w = dynamic_cast<TWinControl*>(&control)) base = w->ClientWidget();
-    QPoint at(x, y);
-    QWidget* target = base->childAt(at);
-    if (!target) target = base;
-    QPointF local = target->mapFrom(base, at);
-    QPointF global = base->mapToGlobal(at);
-    QPointF scene = target->window()->mapFromGlobal(global.toPoint());
-    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, local, scene, global, Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(target, &e);
-    };
-    send(QEvent::MouseButtonPress, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, Qt::NoButton);
-    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    MouseOn(base, Mouse::DClick, QPoint(x, y));
 }
 
 void QtDoubleClickMemo(TMemo& memo, int line, int column) {
@@ -187,18 +204,209 @@ void QtDoubleClickMemo(TMemo& memo, int line, int column) {
     QTextCursor c(edit->document()->findBlockByNumber(line));
     c.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column);
     QRect r = edit->cursorRect(c);
-    QPoint at(r.left() + 2, r.center().y());
-    QWidget* vp = edit->viewport();
-    QPointF global = vp->mapToGlobal(at);
-    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
-        QMouseEvent e(type, QPointF(at), global, Qt::LeftButton, buttons, Qt::NoModifier);
-        QApplication::sendEvent(vp, &e);
-    };
-    send(QEvent::MouseButtonPress, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, Qt::NoButton);
-    send(QEvent::MouseButtonDblClick, Qt::LeftButton);
-    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    MouseOn(edit->viewport(), Mouse::DClick, QPoint(r.left() + 2, r.center().y()));
 }
+
+// ---------------------------------------------------------------- windows, menus, boxes
+
+std::string SjisToUtf8(const std::string& sjis) { return ToQ(sjis).toStdString(); }
+
+void QtClickWidget(QWidget* widget, int x, int y, bool right) {
+    QPoint at = x < 0 ? widget->rect().center() : QPoint(x, y);
+    MouseOn(widget, Mouse::Click, at, right ? Qt::RightButton : Qt::LeftButton);
+    QApplication::processEvents();
+}
+
+void QtClick(TControl& control, int x, int y, bool right) { QtClickWidget(control.Widget(), x, y, right); }
+
+void QtCloseBoxWidget(QWidget* window) {
+    QWindow* win = InputWindow(window);
+    if (win) QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(win);
+    QApplication::processEvents();
+}
+
+void QtCloseBox(TForm& form) { QtCloseBoxWidget(form.Widget()); }
+
+void QtKeyWidget(QWidget* window, int qtKey, const std::string& text, bool alt) {
+    KeyTo(window, qtKey, QString::fromStdString(text), alt ? Qt::AltModifier : Qt::NoModifier);
+    QApplication::processEvents();
+}
+
+void QtOpenMenu(TForm& form, TMenuItem& title) {
+    QMenuBar* bar = form.Widget()->findChild<QMenuBar*>();
+    if (!bar) {
+        ADD_FAILURE() << "the form has no menu bar";
+        return;
+    }
+    MouseOn(bar, Mouse::Click, bar->actionGeometry(title.Action()).center());
+    QApplication::processEvents();
+}
+
+QWidget* QtOpenPopup() { return QApplication::activePopupWidget(); }
+
+void QtChooseItem(TMenuItem& item) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+        ADD_FAILURE() << "no menu is open";
+        return;
+    }
+    QRect r = menu->actionGeometry(item.Action());
+    if (r.isEmpty() || !item.Action()->isVisible()) {
+        ADD_FAILURE() << "the item is not in the open menu: " << item.Action()->text().toStdString();
+        return;
+    }
+    // The pointer comes to the item before the button goes down on it.
+    MouseOn(menu, Mouse::Move, r.center());
+    MouseOn(menu, Mouse::Click, r.center());
+    QApplication::processEvents();
+}
+
+QWidget* QtModalWindow() {
+    QWidget* w = QApplication::activeModalWidget();
+    return w && w->isVisible() ? w : nullptr;
+}
+
+QWidget* QtWindowTitled(const std::string& sjisTitle) {
+    QString t = ToQ(sjisTitle);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowTitle() == t) return w;
+    return nullptr;
+}
+
+std::vector<std::string> QtWindowTitles() {
+    std::vector<std::string> out;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !(w->windowFlags() & Qt::Popup) && w->windowType() != Qt::ToolTip) out.push_back(ToSjis(w->windowTitle()));
+    return out;
+}
+
+bool QtMessageBoxUp(std::string* text, std::string* title) {
+    auto* box = qobject_cast<QMessageBox*>(QtModalWindow());
+    if (!box) return false;
+    if (text) *text = ToSjis(box->text());
+    if (title) *title = ToSjis(box->windowTitle());
+    return true;
+}
+
+void QtAnswerBox(int id) {
+    auto* box = qobject_cast<QMessageBox*>(QtModalWindow());
+    if (!box) {
+        ADD_FAILURE() << "no message box is open";
+        return;
+    }
+    QMessageBox::StandardButton which = id == IDOK       ? QMessageBox::Ok
+                                        : id == IDYES    ? QMessageBox::Yes
+                                        : id == IDNO     ? QMessageBox::No
+                                                         : QMessageBox::Cancel;
+    QAbstractButton* b = box->button(which);
+    if (!b) {
+        ADD_FAILURE() << "the message box has no such button: " << id;
+        return;
+    }
+    QtClickWidget(b);
+}
+
+// ---------------------------------------------------------------- steps
+
+namespace {
+// Long enough for any busy machine; only a path gone wrong waits this long.
+constexpr int kGiveUpMs = 30000;
+}  // namespace
+
+struct QtSteps::Impl {
+    struct Step {
+        std::string what;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    std::deque<Step> steps;
+    std::vector<std::string> missed, unexpected;
+    QTimer timer;
+    QDeadlineTimer deadline{kGiveUpMs};
+    int ran = 0;
+
+    // Closes the open pop-up or modal window, oldest question last.
+    static std::string CloseOpen() {
+        if (QWidget* p = QApplication::activePopupWidget()) {
+            p->close();
+            return "pop-up menu";
+        }
+        if (QWidget* m = QtModalWindow()) {
+            std::string what = "modal window \"" + m->windowTitle().toStdString() + "\"";
+            if (auto* box = qobject_cast<QMessageBox*>(m)) what += ": " + box->text().toStdString();
+            m->hide();
+            return what;
+        }
+        return "";
+    }
+
+    void Tick() {
+        if (steps.empty()) {
+            std::string w = CloseOpen();
+            if (!w.empty()) unexpected.push_back(w);
+            return;
+        }
+        if (steps.front().ready()) {
+            Step s = std::move(steps.front());
+            steps.pop_front();
+            ++ran;
+            deadline.setRemainingTime(kGiveUpMs);
+            // The act may open a modal loop of its own; the timer goes on inside it.
+            s.act();
+            return;
+        }
+        if (deadline.hasExpired()) {
+            for (const Step& s : steps) missed.push_back(s.what);
+            steps.clear();
+            ADD_FAILURE() << "a step's window never came: " << missed.front();
+        }
+    }
+};
+
+QtSteps::QtSteps() : impl_(new Impl) {
+    impl_->timer.setInterval(5);
+    QObject::connect(&impl_->timer, &QTimer::timeout, [this] { impl_->Tick(); });
+    impl_->timer.start();
+}
+
+QtSteps::~QtSteps() { delete impl_; }
+
+QtSteps& QtSteps::When(std::string what, std::function<bool()> ready, std::function<void()> act) {
+    if (impl_->steps.empty()) impl_->deadline.setRemainingTime(kGiveUpMs);
+    impl_->steps.push_back({std::move(what), std::move(ready), std::move(act)});
+    return *this;
+}
+
+QtSteps& QtSteps::OnModal(std::string what, std::function<void(QWidget*)> act) {
+    return When(
+        std::move(what), [] { return QtModalWindow() && !qobject_cast<QMessageBox*>(QtModalWindow()); },
+        [act] { act(QtModalWindow()); });
+}
+
+QtSteps& QtSteps::OnBox(std::string what, std::function<void(const std::string&)> act) {
+    return When(
+        std::move(what), [] { return QtMessageBoxUp(); },
+        [act] {
+            std::string text;
+            QtMessageBoxUp(&text);
+            act(text);
+        });
+}
+
+QtSteps& QtSteps::OnPopup(std::string what, std::function<void()> act) {
+    return When(
+        std::move(what), [] { return QtOpenPopup() && QtOpenPopup()->isVisible(); }, std::move(act));
+}
+
+bool QtSteps::AllRan() const { return impl_->steps.empty() && impl_->missed.empty(); }
+
+std::vector<std::string> QtSteps::Missed() const {
+    std::vector<std::string> out = impl_->missed;
+    for (const auto& s : impl_->steps) out.push_back(s.what);
+    return out;
+}
+
+std::vector<std::string> QtSteps::Unexpected() const { return impl_->unexpected; }
 
 // ---------------------------------------------------------------- window-system input
 

@@ -1,0 +1,146 @@
+// The real program on a private X server, worked with the pointer and keys
+// through XTest, against the simulated board.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+#include "K_Main.h"
+#include "board_sim.h"
+#include "tempdir.h"
+#include "xserver.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// Where the main window's controls lie, from its corner: the menu title,
+// the send button and the send box, these two above the received-text pane
+// and the status bar.
+struct MainSpots {
+    static constexpr int fileX = 30, fileY = 8;
+    static int SendY(const XServer::Window& w) { return w.height - 203; }
+    static constexpr int sendX = 44, boxX = 200;
+};
+
+const char* const kSettingsTitle = "通信ﾊﾟﾗﾒｰﾀ設定";
+
+class RealProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.Ok()) << x.Error();
+        std::filesystem::create_directory(dir / "ports");
+        std::filesystem::create_directory(dir / "run");
+        std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
+        exe = dir / "KVX5";
+        std::filesystem::copy_file(KVX5_BINARY, exe);
+        sim = std::make_unique<BoardSim>(dir / "ports", "COM1");
+        program = std::make_unique<XProgram>(
+            x, exe, std::vector<std::string>{"KVX5_PORT_DIR=" + (dir / "ports"), "XDG_RUNTIME_DIR=" + (dir / "run")});
+        ASSERT_TRUE(x.WaitWindow(SjisToUtf8(AppTitle), &main)) << "the main window never came";
+        ASSERT_TRUE(sim->WaitFor("Version\r\n", std::chrono::milliseconds(kXGiveUpMs)));
+        sim->ClearReceived();
+    }
+
+    void TearDown() override {
+        if (HasFailure()) x.Screenshot(std::string(::testing::TempDir()) + "/desktop_failure.png");
+    }
+
+    // File menu, then the item's mnemonic.
+    void MenuItem(const std::string& mnemonic) {
+        x.ClickIn(main, MainSpots::fileX, MainSpots::fileY);
+        ASSERT_TRUE(x.WaitPopup()) << "the File menu did not open";
+        x.Key(mnemonic);
+    }
+
+    // A shown window other than the main one whose title starts so.
+    bool OtherWindow(const std::string& prefix, XServer::Window* out = nullptr) {
+        for (const auto& w : x.Windows())
+            if (w.id != main.id && !w.overrideRedirect && w.title.compare(0, prefix.size(), prefix) == 0) {
+                if (out) *out = w;
+                return true;
+            }
+        return false;
+    }
+
+    XServer x;
+    TempDir dir;
+    std::string exe;
+    std::unique_ptr<BoardSim> sim;
+    std::unique_ptr<XProgram> program;
+    XServer::Window main;
+};
+
+// Each way of ending the settings dialog leaves the main window working: its
+// send button answers (on a closed port with the question to set it, on an
+// open one by sending the box's text) and its close box ends the program.
+TEST_F(RealProgram, AfterTheSettingsDialogTheMainWindowTakesInputAndItsCloseBoxEndsTheProgram) {
+    struct Way {
+        const char* name;
+        std::function<void(XServer&, const XServer::Window&)> close;
+        bool portOpen;
+    };
+    const Way ways[] = {
+        {"cancel button", [](XServer& x, const XServer::Window& d) { x.ClickIn(d, 288 + 37, 168 + 12); }, false},
+        {"close box", [](XServer& x, const XServer::Window& d) { x.CloseBox(d); }, false},
+        {"set button", [](XServer& x, const XServer::Window& d) { x.ClickIn(d, 208 + 37, 168 + 12); }, true},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        MenuItem("c");
+        XServer::Window dialog;
+        ASSERT_TRUE(x.WaitWindow(SjisToUtf8(kSettingsTitle), &dialog)) << "no settings dialog";
+        way.close(x, dialog);
+        ASSERT_TRUE(x.WaitGone(SjisToUtf8(kSettingsTitle)));
+        int sendY = MainSpots::SendY(main);
+        if (way.portOpen) {
+            ASSERT_TRUE(sim->WaitFor("Version\r\n", std::chrono::milliseconds(kXGiveUpMs))) << "the port did not reopen";
+            x.ClickIn(main, MainSpots::boxX, sendY);
+            x.Type("Ping");
+            x.ClickIn(main, MainSpots::sendX, sendY);
+            EXPECT_TRUE(sim->WaitFor("Ping\r\n", std::chrono::milliseconds(kXGiveUpMs))) << "the send button did not answer";
+            sim->ClearReceived();
+        } else {
+            x.ClickIn(main, MainSpots::sendX, sendY);
+            XServer::Window box;
+            ASSERT_TRUE(x.WaitFor([&] { return OtherWindow(SjisToUtf8("確認"), &box); }))
+                << "the send button did not answer";
+            x.Key("Return");
+            ASSERT_TRUE(x.WaitFor([&] { return !OtherWindow(SjisToUtf8("確認")); }));
+        }
+    }
+    x.CloseBox(main);
+    int status = 0;
+    ASSERT_TRUE(program->WaitExit(&status)) << "the close box did not end the program";
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The desktop shows each window's own caption and nothing after it.
+TEST_F(RealProgram, WindowTitlesAreExactlyTheCaptions) {
+    struct stat st {};
+    ASSERT_EQ(stat(exe.c_str(), &st), 0);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y%m%d", std::localtime(&st.st_mtime));
+    EXPECT_EQ(main.title, SjisToUtf8(std::string(AppTitle) + "  [ Ver." + date + " ]"));
+
+    MenuItem("c");
+    XServer::Window dialog;
+    ASSERT_TRUE(x.WaitWindow(SjisToUtf8(kSettingsTitle), &dialog));
+    EXPECT_EQ(dialog.title, SjisToUtf8(kSettingsTitle));
+    x.CloseBox(dialog);
+    ASSERT_TRUE(x.WaitGone(SjisToUtf8(kSettingsTitle)));
+
+    // On the port the dialog closed: a message box with the tool's own caption.
+    x.ClickIn(main, MainSpots::sendX, MainSpots::SendY(main));
+    XServer::Window box;
+    ASSERT_TRUE(x.WaitFor([&] { return OtherWindow(SjisToUtf8("確認"), &box); }));
+    EXPECT_EQ(box.title, SjisToUtf8("確認"));
+    x.Key("Return");
+}
+
+}  // namespace
