@@ -20,98 +20,16 @@
 #include <QValidator>
 #include <QWidget>
 #include <climits>
-#include <iconv.h>
 #include <unistd.h>
 
+#include "os/sjis.h"
 #include "vcl/menus.h"
 
 // ---------------------------------------------------------------- text
 
-namespace {
+std::string ToSjis(const QString& s) { return os::SjisFromUtf8(s.toStdString()); }
 
-// One conversion descriptor per direction and thread: opening one costs far
-// more than converting a line.
-class Converter {
-public:
-    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)), fromUtf8_(std::string(from) == "UTF-8") {}
-    ~Converter() {
-        if (ok()) iconv_close(cd_);
-    }
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
-    iconv_t cd() const { return cd_; }
-    bool fromUtf8() const { return fromUtf8_; }
-
-private:
-    iconv_t cd_;
-    bool fromUtf8_;
-};
-
-bool IsAscii(const char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
-    return true;
-}
-
-std::string Convert(Converter& conv, const std::string& in) {
-    if (!conv.ok()) return in;
-    iconv_t cd = conv.cd();
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string out;
-    out.resize(in.size() * 4 + 8);
-    char* src = const_cast<char*>(in.data());
-    size_t srcLeft = in.size();
-    char* dst = out.data();
-    size_t dstLeft = out.size();
-    while (srcLeft > 0) {
-        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
-        if (errno == E2BIG) {
-            size_t used = static_cast<size_t>(dst - out.data());
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            dstLeft = out.size() - used;
-            continue;
-        }
-        // A byte (or character) the other side cannot hold becomes "?".
-        if (dstLeft == 0) {
-            size_t used = static_cast<size_t>(dst - out.data());
-            out.resize(out.size() * 2);
-            dst = out.data() + used;
-            dstLeft = out.size() - used;
-        }
-        *dst++ = '?';
-        --dstLeft;
-        if (conv.fromUtf8()) {
-            // Skip one whole UTF-8 character.
-            unsigned char c = static_cast<unsigned char>(*src);
-            size_t n = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-            n = std::min(n, srcLeft);
-            src += n;
-            srcLeft -= n;
-        } else {
-            ++src;
-            --srcLeft;
-        }
-        iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    }
-    out.resize(static_cast<size_t>(dst - out.data()));
-    return out;
-}
-
-}  // namespace
-
-std::string ToSjis(const QString& s) {
-    QByteArray utf8 = s.toUtf8();
-    if (IsAscii(utf8.constData(), static_cast<size_t>(utf8.size()))) return utf8.toStdString();
-    thread_local Converter conv("CP932", "UTF-8");
-    return Convert(conv, utf8.toStdString());
-}
-
-QString ToQ(const std::string& sjis) {
-    if (IsAscii(sjis.data(), sjis.size())) return QString::fromLatin1(sjis.data(), static_cast<qsizetype>(sjis.size()));
-    thread_local Converter conv("UTF-8", "CP932");
-    std::string utf8 = Convert(conv, sjis);
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-}
+QString ToQ(const std::string& sjis) { return QString::fromStdString(os::Utf8FromSjis(sjis)); }
 
 namespace {
 
