@@ -159,12 +159,43 @@ bool XServer::WaitGone(const std::string& titlePrefix) {
 
 bool XServer::WaitPopup(Window* out) {
     return WaitFor([&] {
+        bool shown = false;
         for (const Window& w : Windows())
             if (w.overrideRedirect && w.width > 1 && w.height > 1) {
                 if (out) *out = w;
-                return true;
+                shown = true;
             }
-        return false;
+        if (!shown) return false;
+        // A menu takes the keyboard a moment after it shows; until then a key
+        // would go to the window under it. Our own grab fails while the menu
+        // holds the keyboard, and is let go at once when it does not.
+        int r = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+        if (r == GrabSuccess) XUngrabKeyboard(display_, CurrentTime);
+        Flush();
+        return r == AlreadyGrabbed;
+    });
+}
+
+bool XServer::WaitFocus(const Window& w) {
+    return WaitFor([&] {
+        ::Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &focus, &revert);
+        if (focus == w.id) return true;
+        // The focus may sit on a child of the window.
+        ::Window root, parent, *kids = nullptr;
+        unsigned int n = 0;
+        bool inside = false;
+        while (focus && focus != PointerRoot && XQueryTree(display_, focus, &root, &parent, &kids, &n)) {
+            if (kids) XFree(kids);
+            if (parent == w.id) {
+                inside = true;
+                break;
+            }
+            if (parent == root) break;
+            focus = parent;
+        }
+        return inside;
     });
 }
 

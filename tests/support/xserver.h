@@ -42,8 +42,10 @@ public:
     bool WaitFor(const std::function<bool()>& condition, int ms = kXGiveUpMs);
     bool WaitWindow(const std::string& titlePrefix, Window* out = nullptr);
     bool WaitGone(const std::string& titlePrefix);
-    // Waits for a shown pop-up (a menu) and returns it.
+    // Waits for a shown pop-up (a menu) that has taken the keyboard, and returns it.
     bool WaitPopup(Window* out = nullptr);
+    // Waits until keys go to the window (it holds the input focus).
+    bool WaitFocus(const Window& w);
 
     // Pointer and keys.
     void MoveTo(int x, int y);

@@ -109,6 +109,7 @@ TEST_F(RealProgram, AfterTheSettingsDialogTheMainWindowTakesInputAndItsCloseBoxE
             XServer::Window box;
             ASSERT_TRUE(x.WaitFor([&] { return OtherWindow(SjisToUtf8("確認"), &box); }))
                 << "the send button did not answer";
+            ASSERT_TRUE(x.WaitFocus(box));
             x.Key("Return");
             ASSERT_TRUE(x.WaitFor([&] { return !OtherWindow(SjisToUtf8("確認")); }));
         }
@@ -140,7 +141,6 @@ TEST_F(RealProgram, WindowTitlesAreExactlyTheCaptions) {
     XServer::Window box;
     ASSERT_TRUE(x.WaitFor([&] { return OtherWindow(SjisToUtf8("確認"), &box); }));
     EXPECT_EQ(box.title, SjisToUtf8("確認"));
-    x.Key("Return");
 }
 
 }  // namespace
