@@ -1,9 +1,11 @@
 // Start-up, the main window's arrangement, the analysis-log mode and closing.
-#include <sys/wait.h>
-#include <unistd.h>
+#include <map>
+#include <optional>
 
 #include "board_sim.h"
+#include "child_process.h"
 #include "tool_fixture.h"
+#include "os/winbase.h"
 #include "vcl/sysutils.h"
 
 namespace {
@@ -142,31 +144,32 @@ TEST(SingleInstance, SecondStartEndsWithoutTouchingPortOrSettings) {
     std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
     std::filesystem::copy_file(KVX5_BINARY, dir / "KVX5");
     BoardSim sim(dir / "ports", "COM1");
-    auto start = [&] {
-        pid_t pid = fork();
-        if (pid == 0) {
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            setenv("KVX5_PORT_DIR", (dir / "ports").c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
-            std::string exe = dir / "KVX5";
-            execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
+    const std::map<std::string, std::string> env = {
+        {"QT_QPA_PLATFORM", "offscreen"}, {"KVX5_PORT_DIR", dir / "ports"}, {"XDG_RUNTIME_DIR", dir / "run"}};
+
+    ChildProcess first(dir / "KVX5", env);
+    ASSERT_TRUE(sim.WaitFor("Version\r\n", 30000ms));
+    {
+        // The first start answers a raise request, as the second start will ask it.
+        setenv("XDG_RUNTIME_DIR", (dir / "run").c_str(), 1);
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        bool answers = false;
+        while (!(answers = os::FindAndRaiseWindow(AppTitle)) && std::chrono::steady_clock::now() < deadline) {
+            ASSERT_FALSE(first.WaitExit(20ms)) << "the first start ended";
         }
-        return pid;
-    };
-    pid_t first = start();
-    ASSERT_TRUE(sim.WaitFor("Version\r\n", 10000ms));
-    std::this_thread::sleep_for(200ms);
-    pid_t second = start();
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(second, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(50ms);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    std::this_thread::sleep_for(200ms);
+        unsetenv("XDG_RUNTIME_DIR");
+        ASSERT_TRUE(answers) << "the first start never answered";
+    }
+
+    ChildProcess second(dir / "KVX5", env);
+    std::optional<int> status = second.WaitExit(30000ms);
+    ASSERT_TRUE(status) << "the second start still runs";
+    EXPECT_TRUE(WIFEXITED(*status));
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
     EXPECT_EQ(sim.Lines(), std::vector<std::string>{"Version"});
     EXPECT_FALSE(std::filesystem::exists(dir / "KVX5.ini"));
-    kill(first, SIGTERM);
-    waitpid(first, &status, 0);
+    EXPECT_FALSE(first.WaitExit(0ms)) << "the first start runs on";
+    EXPECT_TRUE(first.Stop(30000ms)) << "the first start does not end";
 }
 
 }  // namespace
