@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "board_sim.h"
+#include "pump_probe.h"
 #include "K_ComForm.h"
 #include "qt_driver.h"
 #include "tool_fixture.h"
@@ -529,18 +530,18 @@ private:
 TEST_F(ComDialog, SearchHandlesMessagesBetweenPorts) {
     Start(kIniCom1);
     bool ran = false;
-    auto gate = GuiCall::Start(0ms, [&ran] { ran = true; });
     std::vector<bool> seen;
     Use([&](TfrmCom& d) {
-        d.cmbPort->OnChange = [&](TObject*) { seen.push_back(ran); };
-        gate->Trigger();
-        std::this_thread::sleep_for(50ms);  // the call waits in the queue now
+        // Queued as the first port is tried: the search pumps before the next.
+        d.cmbPort->OnChange = [&](TObject*) {
+            if (seen.empty()) PostToGui([&ran] { ran = true; });
+            seen.push_back(ran);
+        };
         d.btnPort->Click();
         d.cmbPort->OnChange = nullptr;
     });
     ASSERT_GE(seen.size(), 2u);
     EXPECT_TRUE(seen[1]) << "handled after the first port, though no port opened";
-    EXPECT_TRUE(PumpUntil([&] { return gate->Done(); }));
 }
 
 TEST_F(ComDialog, LateAnswerKeepsTheFlagSoLaterPortsAreListedWithoutAsking) {

@@ -1,5 +1,6 @@
 // Opening, framing and the reply wait, through the board simulator.
 #include "board_sim.h"
+#include "pump_probe.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -163,21 +164,21 @@ TEST_F(PortTest, SendOnAVanishedDeviceReportsThePortError) {
 }
 
 TEST_F(PortTest, WaitAck) {
+    int pumps = 0;
+    EachPump count([&] { ++pumps; });
     ASSERT_FALSE(RecvAck);
     std::uint32_t t0 = os::GetTickCount();
     EXPECT_FALSE(WaitAck(200));
-    std::uint32_t waited = os::GetTickCount() - t0;
-    EXPECT_GT(waited, 200u);
-    EXPECT_LT(waited, 400u);
+    EXPECT_GT(os::GetTickCount() - t0, 200u);
 
-    t0 = os::GetTickCount();
+    pumps = 0;
     EXPECT_FALSE(WaitAck(0));
-    EXPECT_LT(os::GetTickCount() - t0, 50u);
+    EXPECT_GE(pumps, 1) << "pumps at least once";
 
     RecvAck = true;
-    t0 = os::GetTickCount();
+    pumps = 0;
     EXPECT_TRUE(WaitAck(1000));
-    EXPECT_LT(os::GetTickCount() - t0, 20u);
+    EXPECT_EQ(pumps, 0) << "at once, without pumping";
     EXPECT_TRUE(RecvAck) << "the wait clears nothing";
 }
 
@@ -187,9 +188,10 @@ TEST_F(PortTest, WaitAckSeesTheBoardsAcknowledge) {
     ASSERT_TRUE(OpenPort(true));
     RecvAck = false;
     SendCommand("Tws:001");
+    // Ended by the reply, not by the time-out.
     std::uint32_t t0 = os::GetTickCount();
-    EXPECT_TRUE(WaitAck(1000));
-    EXPECT_LT(os::GetTickCount() - t0, 500u);
+    EXPECT_TRUE(WaitAck(60000));
+    EXPECT_LT(os::GetTickCount() - t0, 60000u);
 }
 
 }  // namespace

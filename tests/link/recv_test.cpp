@@ -1,4 +1,5 @@
 // The receive thread: line cutting, display text, reply flag, lost link.
+#include <map>
 #include <thread>
 
 #include "board_sim.h"
@@ -13,6 +14,7 @@ protected:
     // Starts the tool on a simulated board with these receive settings.
     void Start(const std::string& recvDlmt, int tout = 100) {
         responder.log.clear();
+        recvDlmt_ = recvDlmt;
         sim = std::make_unique<BoardSim>(PortDir(), "COM1");
         WriteIni("[COMPORT]\r\nPortName=COM1\r\nRecvDlmt=" + recvDlmt + "\r\nRecvTout=" + std::to_string(tout) + "\r\n");
         StartTool();
@@ -25,13 +27,28 @@ protected:
     }
     TMemoLines& Memo() { return frmMain->memoRecv->Lines; }
     std::vector<std::string> Shown() { return Memo().Items(); }
-    // Sends the bytes and pumps until the pane holds n lines.
-    std::vector<std::string> Receive(const std::string& bytes, size_t n, int ms = 3000) {
+    // Sends the bytes and returns the pane once it holds n lines and the tool
+    // has taken every byte: a marker line sent after them has shown. The
+    // marker's line goes again, with a pending rest it may have joined.
+    std::vector<std::string> Receive(const std::string& bytes, size_t n) {
         sim->Send(bytes);
-        PumpUntil([&] { return static_cast<size_t>(Memo().Count()) >= n; }, ms);
-        Pump(30);
+        PumpUntil([&] { return static_cast<size_t>(Memo().Count()) >= n; }, kDeadline);
+        const std::map<std::string, std::string> ends = {{"CRLF", "\r\n"}, {"ETX", "\x03"}, {"CR", "\r"}, {"LF", "\n"}};
+        auto end = ends.find(recvDlmt_);
+        std::string marker = "SYNC" + (end != ends.end() ? end->second : "");
+        std::string shown = recvDlmt_ == "CRLF" ? "SYNC" : DisplayText(reinterpret_cast<const unsigned char*>(marker.data()),
+                                                                       static_cast<int>(marker.size()));
+        sim->Send(marker);
+        auto last = [&] { return Memo().Count() > 0 ? std::string(Memo()[Memo().Count() - 1]) : std::string(); };
+        bool synced = PumpUntil([&] { return last().ends_with(shown); }, kDeadline);
+        EXPECT_TRUE(synced) << "the marker line never showed";
+        if (synced) Memo().Delete(Memo().Count() - 1);
         return Shown();
     }
+    // The bytes that the tool holds in its pending line (polls run on this thread).
+    int Pending() const { return ComPara.PortOpen && ComPara.ThreadRunning && RecvThread ? RecvThread->RecvCount : -1; }
+    static constexpr int kDeadline = 10000;
+    std::string recvDlmt_;
     void TearDown() override {
         ToolTest::TearDown();
         sim.reset();
@@ -92,17 +109,17 @@ TEST_F(RecvTest, SingleByteDelimitersStayInTheLine) {
 }
 
 TEST_F(RecvTest, NoDelimiterEndsLinesBySilence) {
-    Start("無し");
+    Start("無し", 300);
+    std::uint32_t sent = os::GetTickCount();
     sim->Send("AB\r\n");
-    Pump(40);
-    EXPECT_EQ(Memo().Count(), 0) << "nothing before the time-out";
-    PumpUntil([&] { return Memo().Count() == 1; }, 1000);
+    ASSERT_TRUE(PumpUntil([&] { return Memo().Count() == 1; }, kDeadline));
+    EXPECT_GT(os::GetTickCount() - sent, 300u) << "nothing before the time-out";
     EXPECT_EQ(Shown(), (Lines{"AB 0Dh 0Ah"}));
 }
 
 TEST_F(RecvTest, ZeroTimeOutDeliversAtTheNextPoll) {
     Start("無し", 0);
-    EXPECT_EQ(Receive("Q", 1, 500), (Lines{"Q"}));
+    EXPECT_EQ(Receive("Q", 1), (Lines{"Q"}));
 }
 
 TEST_F(RecvTest, AcknowledgeAndRepliesSetTheFlag) {
@@ -122,14 +139,13 @@ TEST_F(RecvTest, AcknowledgeAndRepliesSetTheFlag) {
         SCOPED_TRACE(c.bytes);
         Memo().Clear();
         RecvAck = false;
-        Receive(c.bytes, 1);
-        EXPECT_EQ(Memo().Count(), 1);
+        EXPECT_EQ(Receive(c.bytes, 1).size(), 1u);
         EXPECT_EQ(RecvAck, c.ack);
     }
 }
 
 TEST_F(RecvTest, LinesEndAtTheirSizeLimit) {
-    Start("無し");
+    Start("無し", 300);
     std::string big(4097, 'a');
     Lines shown = Receive(big + "bc", 2);
     ASSERT_EQ(shown.size(), 2u);
@@ -138,10 +154,10 @@ TEST_F(RecvTest, LinesEndAtTheirSizeLimit) {
 
     Memo().Clear();
     std::string exact(4096, 'z');
+    std::uint32_t sent = os::GetTickCount();
     sim->Send(exact);
-    Pump(40);
-    EXPECT_EQ(Memo().Count(), 0) << "4096 bytes wait for the time-out";
-    PumpUntil([&] { return Memo().Count() == 1; }, 1000);
+    ASSERT_TRUE(PumpUntil([&] { return Memo().Count() == 1; }, kDeadline));
+    EXPECT_GT(os::GetTickCount() - sent, 300u) << "4096 bytes wait for the time-out";
     EXPECT_EQ(Shown(), (Lines{exact}));
 }
 
@@ -160,8 +176,11 @@ TEST_F(RecvTest, ThreeZerosFromTheEleventhByteEndTheLink) {
         SCOPED_TRACE(c.bytes.size());
         Start("CRLF");
         sim->Send(c.bytes);
-        bool closed = PumpUntil([] { return !ComPara.PortOpen; }, c.ends ? 2000 : 400);
-        EXPECT_EQ(closed, c.ends);
+        // Ended, or every byte taken into the pending line (or shown) with the link up.
+        ASSERT_TRUE(PumpUntil([&] {
+            return c.ends ? !ComPara.PortOpen : Pending() == static_cast<int>(c.bytes.size()) || Memo().Count() > 0;
+        }, kDeadline));
+        EXPECT_EQ(!ComPara.PortOpen, c.ends);
         if (c.ends) {
             EXPECT_EQ(frmMain->PortPanel()->Text(), "COM1:OFF");
             ASSERT_EQ(responder.Count("box"), 1);
@@ -180,18 +199,20 @@ TEST_F(RecvTest, ThreeZerosFromTheEleventhByteEndTheLink) {
 TEST_F(RecvTest, ThePaneIsClearedPastAThousandLines) {
     Start("CRLF");
     for (int i = 0; i < 1000; ++i) Memo().Add("old");
-    Receive("n1\r\n", 1001);
+    sim->Send("n1\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return Memo().Count() > 1000; }, kDeadline));
     EXPECT_EQ(Memo().Count(), 1001) << "1000 lines: added as the 1001st";
     EXPECT_EQ(Memo()[1000], "n1");
-    Receive("n2\r\n", 1);
+    sim->Send("n2\r\n");
+    PumpUntil([&] { return Memo().Count() > 0 && Memo()[Memo().Count() - 1] == "n2"; }, kDeadline);
     EXPECT_EQ(Shown(), (Lines{"n2"})) << "1001 lines: cleared first";
 }
 
 TEST_F(RecvTest, PendingLineAtClose) {
-    Start("無し");
+    // A time-out far away: closing comes before it.
+    Start("無し", 600000);
     sim->Send("AB");
-    ASSERT_TRUE(PumpUntil([&] { return frmMain->memoRecv->Lines.Count() == 0 && sim->Received().size() > 0; }));
-    Pump(20);  // the bytes are read into the pending line
+    ASSERT_TRUE(PumpUntil([&] { return Pending() == 2; }, kDeadline));
     ClosePort();
     EXPECT_EQ(Memo().Count(), 0) << "dropped";
 
@@ -199,7 +220,7 @@ TEST_F(RecvTest, PendingLineAtClose) {
     SetUp();
     Start("無し");
     sim->Send("CD");
-    Pump(20);
+    ASSERT_TRUE(PumpUntil([&] { return Pending() == 2 || Memo().Count() == 1; }, kDeadline));
     // The GUI thread is busy past the time-out; the poll that ClosePort lets run flushes it.
     std::this_thread::sleep_for(150ms);
     ClosePort();

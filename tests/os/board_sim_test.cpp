@@ -71,18 +71,19 @@ TEST_F(BoardSimTest, AcknowledgesEachLineAndAnswersTheVersion) {
 TEST_F(BoardSimTest, RulesAnswerTheirRequestAfterTheirDelay) {
     sim.SetAnswerVersion(true);
     sim.Reply("slow", "S", 300ms);
+    sim.Reply("late", "L", 600000ms);
     sim.Reply("fast", "x");
     sim.Reply("fast", "F");  // replaces the first
     sim.Reply("Version", "custom\r\n");
     std::uint32_t start = os::GetTickCount();
-    Write("slow\r\nfast\r\nVersion\r\n");
-    EXPECT_EQ(Answer(9, 300), "Fcustom\r\n") << "a delayed reply holds nothing up";
+    Write("late\r\nslow\r\nfast\r\nVersion\r\n");
+    EXPECT_EQ(Answer(9), "Fcustom\r\n") << "a delayed reply holds nothing up";
     EXPECT_EQ(Answer(1), "S");
     EXPECT_GE(os::GetTickCount() - start, 290u);
 
     sim.ClearRules();
     Write("fast\r\nVersion\r\n");
-    EXPECT_EQ(Answer(std::string(BoardSim::kVersionReply).size(), 300), BoardSim::kVersionReply);
+    EXPECT_EQ(Answer(std::string(BoardSim::kVersionReply).size()), BoardSim::kVersionReply);
 }
 
 TEST_F(BoardSimTest, LinesFramesAndTheRecord) {

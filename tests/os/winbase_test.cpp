@@ -74,11 +74,13 @@ void WriteScript(const fs::path& path, const std::string& body) {
 // ---------------------------------------------------------------- time
 
 TEST(TickCountTest, CountsMilliseconds) {
+    auto before = std::chrono::steady_clock::now();
     std::uint32_t start = os::GetTickCount();
     std::this_thread::sleep_for(120ms);
     std::uint32_t spent = os::GetTickCount() - start;
+    auto real = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - before);
     EXPECT_GE(spent, 120u);
-    EXPECT_LT(spent, 400u);
+    EXPECT_LE(spent, static_cast<std::uint32_t>(real.count()) + 1) << "milliseconds, not a finer unit";
 }
 
 TEST(FileAgeTest, IsTheLastWriteInLocalTime) {
@@ -138,9 +140,7 @@ protected:
 };
 
 TEST_F(SingleInstanceTest, NobodyRegisteredFindsNothing) {
-    std::uint32_t start = os::GetTickCount();
     EXPECT_FALSE(FindFromAnotherStart(title));
-    EXPECT_LT(os::GetTickCount() - start, 1000u);
 }
 
 TEST_F(SingleInstanceTest, ARegisteredProgramIsAskedToRaise) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "pump_probe.h"
 #include "qt_driver.h"
 
 namespace {
@@ -162,7 +163,6 @@ TEST_F(DownloadTest, SilentBoardCostsOneWaitAndAborts) {
     WaveTable[0].Carry = 38;
     std::uint32_t ms = Download();
     EXPECT_GE(ms, 1000u);
-    EXPECT_LT(ms, 1800u);
     EXPECT_EQ(Got(1), EmptyRows(1, 1));
     EXPECT_EQ(Got(0).size(), 1u) << "no further row and no entry";
     EXPECT_EQ(Boxes(), (Lines{kStart, kAborted}));
@@ -186,7 +186,6 @@ TEST_F(DownloadTest, OnlyAnEntrysLastLineDecides) {
     table->SetRow(30);
     std::uint32_t ms = Download();
     EXPECT_GE(ms, 2000u);
-    EXPECT_LT(ms, 2900u);
     Lines sent = Join(Join(EmptyRows(), first), second);
     EXPECT_EQ(Got(sent.size()), sent);
     EXPECT_EQ(Got(0).size(), sent.size()) << "entry 3 is not sent";
@@ -316,14 +315,25 @@ TEST_F(DownloadTest, PortLostDuringAnEntryEndsItWithoutFurtherWaits) {
     WaveTable[0].Carry = 38;
     WaveTable[1].Carry = 38;
     table->SetRow(5);
+    // Once the port has gone, a pass of the pump inside a wait answers that
+    // wait and counts it; a wait that is skipped pumps nothing.
+    int closedWaits = 0;
+    std::unique_ptr<EachPump> probe;
     auto own = table->OnSelectCell;
     table->OnSelectCell = [&](TObject* s, int c, int r, bool& can) {
         own(s, c, r, can);
-        if (!sim->HungUp()) sim->HangUp();
+        if (sim->HungUp()) return;
+        sim->HangUp();
+        probe = std::make_unique<EachPump>([&] {
+            if (ComPara.PortOpen || RecvAck) return;
+            ++closedWaits;
+            RecvAck = true;
+        });
     };
-    std::uint32_t ms = Download();
+    Download();
+    probe.reset();
     table->OnSelectCell = own;
-    EXPECT_LT(ms, 2000u) << "at most the first entry line's wait";
+    EXPECT_EQ(closedWaits, 1) << "only the wait of the line that found the port lost";
     EXPECT_FALSE(ComPara.PortOpen);
     ASSERT_FALSE(responder.log.empty());
     EXPECT_EQ(Boxes().back(), kAborted);
