@@ -5,6 +5,8 @@
 #include <QCloseEvent>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -12,8 +14,12 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
+#include <QTranslator>
 #include <QWidget>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 #include "vcl/controls.h"
@@ -377,18 +383,51 @@ TApplication::TApplication() : TComponent(nullptr) {
 
 TApplication::~TApplication() = default;
 
+namespace {
+
+// Qt's own texts (file and print dialogs, standard buttons) in the desktop's
+// language, where Qt has a translation for it.
+void LoadQtTranslations() {
+    static bool loaded = false;
+    if (loaded) return;
+    loaded = true;
+    auto* qt = new QTranslator(QCoreApplication::instance());
+    if (qt->load(QLocale::system(), "qt", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(qt);
+    else delete qt;
+}
+
+bool inRun = false;
+
+// Qt ends the process from inside the event loop when the display goes away.
+// The windows cannot be torn down after that, so the process ends at once.
+void EndInsideRun() {
+    if (!inRun) return;
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+
+}  // namespace
+
 void TApplication::Initialize() {
     if (!QApplication::instance()) {
+        // The program's own name, which the desktop shows as its window class.
         static int argc = 1;
-        static char arg0[] = "KVX5";
-        static char* argv[] = {arg0, nullptr};
+        static char* argv[] = {program_invocation_name, nullptr};
         new QApplication(argc, argv);
     }
+    LoadQtTranslations();
     Terminated = false;
     MainForm = nullptr;
 }
 
 void TApplication::Run() {
+    static const bool endHooked = std::atexit(EndInsideRun) == 0;
+    (void)endHooked;
+    struct InRun {
+        InRun() { inRun = true; }
+        ~InRun() { inRun = false; }
+    } running;
     if (MainForm && !Terminated) MainForm->Show();
     while (!Terminated) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }

@@ -393,6 +393,10 @@ void TMemo::FlushPending() const {
     else m->appendPlainText(text);
     m->updating = false;
     pending_.clear();
+    // An added line comes into view, as the platform's memo scrolls to its
+    // caret; the operator's selection stays where it was.
+    m->verticalScrollBar()->setValue(m->verticalScrollBar()->maximum());
+    m->horizontalScrollBar()->setValue(0);
 }
 
 namespace {

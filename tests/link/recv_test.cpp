@@ -3,6 +3,7 @@
 #include <thread>
 
 #include "board_sim.h"
+#include "qt_driver.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -206,6 +207,23 @@ TEST_F(RecvTest, ThePaneIsClearedPastAThousandLines) {
     sim->Send("n2\r\n");
     PumpUntil([&] { return Memo().Count() > 0 && Memo()[Memo().Count() - 1] == "n2"; }, kDeadline);
     EXPECT_EQ(Shown(), (Lines{"n2"})) << "1001 lines: cleared first";
+}
+
+// A burst that passes the clear still ends with the newest line in sight.
+TEST_F(RecvTest, ABurstOfLinesEndsWithTheNewestInView) {
+    Start("CRLF");
+    frmMain->Show();
+    std::string burst;
+    for (int i = 1; i <= 1040; ++i) burst += Format("L%04d\r\n", i);
+    sim->Send(burst);
+    ASSERT_TRUE(PumpUntil([&] { return Memo().Count() > 0 && Memo()[Memo().Count() - 1] == "L1040"; }, 20000));
+    Application->ProcessMessages();
+    EXPECT_EQ(Memo()[0], "L1002") << "cleared once past a thousand";
+    EXPECT_EQ(QtLastVisibleLine(*frmMain->memoRecv), "L1040");
+    sim->Send("after\r\n");
+    ASSERT_TRUE(PumpUntil([&] { return Memo()[Memo().Count() - 1] == "after"; }));
+    Application->ProcessMessages();
+    EXPECT_EQ(QtLastVisibleLine(*frmMain->memoRecv), "after") << "one more line follows too";
 }
 
 TEST_F(RecvTest, PendingLineAtClose) {

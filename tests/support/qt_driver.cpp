@@ -468,3 +468,15 @@ std::u32string FocusedLineText(TControl& control) {
     if (!e) return U"(no line edit has the focus)";
     return e->text().toStdU32String();
 }
+
+std::string QtLastVisibleLine(TMemo& memo) {
+    auto* edit = static_cast<QPlainTextEdit*>(memo.Widget());
+    QWidget* vp = edit->viewport();
+    // The lowest line whose whole height lies inside the viewport.
+    std::string last;
+    for (QTextBlock b = edit->document()->begin(); b.isValid(); b = b.next()) {
+        QRect r = edit->cursorRect(QTextCursor(b));
+        if (r.top() >= 0 && r.bottom() < vp->height()) last = ToSjis(b.text());
+    }
+    return last;
+}

@@ -130,3 +130,6 @@ void SetClipboardText(const std::u32string& text);
 // The text of the line edit that holds the focus of the control's window
 // (the grid's cell editor, the send box's field), as the widget shows it.
 std::u32string FocusedLineText(TControl& control);
+
+// The text of the lowest line the memo shows whole ("" when it shows none).
+std::string QtLastVisibleLine(TMemo& memo);

@@ -116,6 +116,22 @@ TEST_F(SendTest, FireTestInTheAnalysisLogModeSendsTheWholeEntry) {
     WaveTable[2] = WaveInfo{};
 }
 
+// The echoed entry is longer than the pane: its last line is the one in sight.
+TEST_F(SendTest, EchoedEntryEndsInView) {
+    Start();
+    frmMain->Show();
+    frmMain->sBarDblClick(frmMain->sBar);
+    WaveTable[0] = Entry(38, 3, 2, {1, 0, 15});
+    frmMain->sGrid->Cells[1][1] = "38";
+    frmMain->sGrid->SetRow(1);
+    frmMain->btnTest->Click();
+    Application->ProcessMessages();
+    Lines shown = frmMain->memoRecv->Lines.Items();
+    ASSERT_EQ(shown.size(), 20u);
+    EXPECT_EQ(QtLastVisibleLine(*frmMain->memoRecv), shown.back());
+    WaveTable[0] = WaveInfo{};
+}
+
 TEST_F(SendTest, FireTestCursorAndEmptyRows) {
     Start();
     auto& g = *frmMain->sGrid;
