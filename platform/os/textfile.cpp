@@ -8,7 +8,17 @@
 
 namespace os {
 
-bool TextFile::OpenRegular(const std::string& path, int flags, const char* mode) {
+std::string TextModeBytes(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (char c : text) {
+        if (c == '\n') out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+bool TextFile::Open(const std::string& path) {
     Close();
     if (path.empty()) return false;
     std::string native = NativePath(path);
@@ -16,7 +26,7 @@ bool TextFile::OpenRegular(const std::string& path, int flags, const char* mode)
     // modem lines), and a FIFO cannot hold the GUI thread in open().
     struct stat before;
     if (::stat(native.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return false;
-    int fd = ::open(native.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -24,33 +34,14 @@ bool TextFile::OpenRegular(const std::string& path, int flags, const char* mode)
         return false;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    f_ = fdopen(fd, mode);
+    f_ = fdopen(fd, "rb");
     if (!f_) ::close(fd);
     return f_ != nullptr;
 }
 
-bool TextFile::Create(const std::string& path) { return OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, "wb"); }
-
-bool TextFile::Open(const std::string& path) { return OpenRegular(path, O_RDONLY, "rb"); }
-
-bool TextFile::Close() {
-    if (!f_) return true;
-    bool ok = !std::ferror(f_);
-    ok = std::fclose(f_) == 0 && ok;
+void TextFile::Close() {
+    if (f_) std::fclose(f_);
     f_ = nullptr;
-    return ok;
-}
-
-void TextFile::Write(const std::string& text) {
-    if (!f_) return;
-    size_t from = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\n') continue;
-        std::fwrite(text.data() + from, 1, i - from, f_);
-        std::fwrite("\r\n", 1, 2, f_);
-        from = i + 1;
-    }
-    std::fwrite(text.data() + from, 1, text.size() - from, f_);
 }
 
 bool TextFile::ReadLine(std::string& line, int size) {

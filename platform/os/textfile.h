@@ -1,6 +1,7 @@
 // Files in the Windows C runtime's text mode: every "\n" written reaches the
 // disk as CR LF; on reading, the CR of a CR LF pair is dropped, so a line ends
-// at its LF whichever way it was written.
+// at its LF whichever way it was written. Files are written whole
+// (os/wholefile.h) from the bytes TextModeBytes gives.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +9,10 @@
 
 namespace os {
 
+// The bytes text mode puts on the disk for text: every LF as CR LF.
+std::string TextModeBytes(const std::string& text);
+
+// A text file opened for reading.
 class TextFile {
 public:
     TextFile() = default;
@@ -15,16 +20,11 @@ public:
     TextFile(const TextFile&) = delete;
     TextFile& operator=(const TextFile&) = delete;
 
-    // fopen(path, "wt"): creates the file or empties it. Only regular files
-    // are taken, so a folder or a pipe fails instead of blocking.
-    bool Create(const std::string& path);
-    // fopen(path, "rt"), likewise only for a regular file.
+    // fopen(path, "rt"). Only regular files are taken, so a folder or a pipe
+    // fails instead of blocking.
     bool Open(const std::string& path);
     bool IsOpen() const { return f_ != nullptr; }
-    // False when a write since opening, or the close itself, failed (a full disk).
-    bool Close();
-
-    void Write(const std::string& text);
+    void Close();
 
     // fgets(buffer, size, file): at most size - 1 bytes, up to and including
     // the first LF (CR LF counting as that one LF). False when nothing was
@@ -36,7 +36,6 @@ public:
     bool ReadLineDropRest(std::string& line, int size);
 
 private:
-    bool OpenRegular(const std::string& path, int flags, const char* mode);
     std::FILE* f_ = nullptr;
 };
 

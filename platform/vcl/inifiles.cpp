@@ -1,15 +1,10 @@
 #include "vcl/inifiles.h"
-#include "os/paths.h"
 
 #include "os/filebytes.h"
+#include "os/wholefile.h"
 #include "vcl/sysutils.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -89,17 +84,6 @@ size_t FindSection(const std::vector<Line>& lines, const std::string& section) {
     for (size_t i = 0; i < lines.size(); ++i)
         if (lines[i].kind == Kind::Section && SameName(lines[i].name, want)) return i;
     return lines.size();
-}
-
-bool WriteAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t put = ::write(fd, data.data() + done, data.size() - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) return false;
-        done += static_cast<size_t>(put);
-    }
-    return true;
 }
 
 // Cuts to at most max bytes without leaving half a double-byte character.
@@ -185,53 +169,8 @@ void TIniFile::WriteString(const std::string& section, const std::string& key,
         }
     }
 
-    const std::string native = os::NativePath(fileName_);
-    if (!exists) {
-        int fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) throw EIniFileException(failure);
-        bool ok = WriteAll(fd, data);
-        if (::close(fd) != 0) ok = false;
-        if (!ok) {
-            ::unlink(native.c_str());
-            throw EIniFileException(failure);
-        }
-        return;
-    }
-
-    // Write a sibling and rename it over the file, so a failed write leaves the old
-    // file whole. A link is followed so that it stays a link.
-    std::string target = native;
-    struct stat st {};
-    if (::lstat(native.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        char resolved[PATH_MAX];
-        if (::realpath(native.c_str(), resolved)) target = resolved;
-    }
-    if (::stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        throw EIniFileException(failure);
-
-    std::string tmp = target + ".XXXXXX";
-    int fd = ::mkstemp(tmp.data());
-    if (fd < 0) {
-        // The folder is closed to new files but the file itself may be writable.
-        fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) throw EIniFileException(failure);
-        bool ok = WriteAll(fd, data) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0;
-        if (::close(fd) != 0) ok = false;
-        if (!ok) throw EIniFileException(failure);
-        return;
-    }
-    bool ok = WriteAll(fd, data);
-    ok = ok && ::fchmod(fd, st.st_mode & 07777) == 0;
-    if (ok && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-        // Only root may give a file away; keeping our own ownership is fine.
-    }
-    ok = ok && ::fsync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    ok = ok && ::rename(tmp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        throw EIniFileException(failure);
-    }
+    // The whole file or nothing: a refused or failed write leaves it as it was.
+    if (!os::WriteWholeFile(fileName_, data)) throw EIniFileException(failure);
 }
 
 void TIniFile::WriteInteger(const std::string& section, const std::string& key, int value) {

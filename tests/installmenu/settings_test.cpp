@@ -1,6 +1,7 @@
 // The install menu's settings file: defaults, values as they stand, and the
 // writer's order.
 #include "menu_fixture.h"
+#include "refusing_folder.h"
 
 namespace {
 
@@ -135,5 +136,48 @@ TEST_F(Settings, APlaceThatCannotBeWrittenTakesNothingAndSaysNothing) {
     EXPECT_FALSE(fs::exists(dir / "medium/InstallDeck.ini"));
     EXPECT_EQ(ReadFileBytes(dir / "medium"), "a file");
 }
+
+TEST_F(Settings, ALinkedFileIsWrittenThrough) {
+    fs::create_directory(dir / "medium");
+    WriteFileBytes(dir / "medium/InstallDeck.ini", "[FILE]\r\nAPP_NAME=old\r\n");
+    fs::create_symlink("medium/InstallDeck.ini", IniPath());
+    Read();
+    MenuSettings.AppName = "new";
+    Write();
+    EXPECT_TRUE(fs::is_symlink(IniPath()));
+    EXPECT_EQ(ReadFileBytes(dir / "medium/InstallDeck.ini").rfind("[FILE]\r\nAPP_NAME=new\r\n", 0), 0u);
+}
+
+class RefusedSettings : public Settings, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedSettings, KeepTheOldFileAndSayNothing) {
+    RefusingFolder place(GetParam());
+    if (!place.SkipReason().empty()) GTEST_SKIP() << place.SkipReason();
+    Application->ExeName = place / "InstallDeck";
+    const std::string old = "[FILE]\r\nAPP_NAME=old\r\n";
+    place.Put("InstallDeck.ini", old);
+    Read();
+    MenuSettings.AppName = "in memory";
+    std::string why = place.Arm();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const auto names = place.Names();
+    Write();
+    const auto namesAfter = place.Names();
+    place.Disarm();
+
+    EXPECT_EQ(responder.log.size(), 0u);
+    EXPECT_EQ(MenuSettings.AppName, "in memory");
+    if (GetParam() == Refusal::None) {
+        EXPECT_EQ(ReadFileBytes(place / "InstallDeck.ini").rfind("[FILE]\r\nAPP_NAME=in memory\r\n", 0), 0u);
+        return;
+    }
+    EXPECT_EQ(ReadFileBytes(place / "InstallDeck.ini"), old);
+    EXPECT_EQ(namesAfter, names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RefusedSettings,
+                         ::testing::Values(Refusal::None, Refusal::FullDisk, Refusal::ReadOnlyFile,
+                                           Refusal::ReadOnlyFolder, Refusal::OthersFile, Refusal::OthersOpenFile),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return RefusalTestName(info.param); });
 
 }  // namespace

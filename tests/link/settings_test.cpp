@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 
+#include "refusing_folder.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -102,5 +103,53 @@ TEST_F(SettingsFile, UnwritableFolderKeepsTheOldFile) {
     EXPECT_EQ(frmMain->FilePanel()->Text(), "NG ... " + IniPath() + "/KVX5.ini");
     EXPECT_EQ(Ini(), kDefaults);
 }
+
+// Each write goes through a link to the file it names; the link stays.
+TEST_F(SettingsFile, ALinkedFileIsWrittenThrough) {
+    StartTool();
+    std::filesystem::create_directory(dir / "shared");
+    WriteFileBytes(dir / "shared/KVX5.ini", kDefaults);
+    std::filesystem::create_symlink("shared/KVX5.ini", IniPath());
+    ComPara = RS232C{};
+    ReadSettings();
+    ComPara.PortName = "COM9";
+    WriteSettings();
+    EXPECT_TRUE(std::filesystem::is_symlink(IniPath()));
+    EXPECT_NE(ReadFileBytes(dir / "shared/KVX5.ini").find("PortName=COM9\r\n"), std::string::npos);
+    EXPECT_EQ(frmMain->FilePanel()->Text(), "");
+}
+
+class RefusedSettings : public SettingsFile, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(RefusedSettings, KeepTheOldFileAndShowNGInTheFilePanel) {
+    RefusingFolder place(GetParam());
+    if (!place.SkipReason().empty()) GTEST_SKIP() << place.SkipReason();
+    StartTool();
+    Application->ExeName = place / "KVX5";
+    place.Put("KVX5.ini", kDefaults);
+    ReadSettings();
+    ComPara.PortName = "COM9";
+    std::string why = place.Arm();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const auto names = place.Names();
+    WriteSettings();
+    const auto namesAfter = place.Names();
+    place.Disarm();
+
+    EXPECT_EQ(responder.log.size(), 0u) << "no message box";
+    if (GetParam() == Refusal::None) {
+        EXPECT_NE(ReadFileBytes(place / "KVX5.ini").find("PortName=COM9\r\n"), std::string::npos);
+        EXPECT_EQ(frmMain->FilePanel()->Text(), "");
+        return;
+    }
+    EXPECT_EQ(ReadFileBytes(place / "KVX5.ini"), kDefaults);
+    EXPECT_EQ(namesAfter, names);
+    EXPECT_EQ(frmMain->FilePanel()->Text(), "NG ... " + place / "KVX5.ini");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, RefusedSettings,
+                         ::testing::Values(Refusal::None, Refusal::FullDisk, Refusal::ReadOnlyFile,
+                                           Refusal::ReadOnlyFolder, Refusal::OthersFile, Refusal::OthersOpenFile),
+                         [](const ::testing::TestParamInfo<Refusal>& info) { return RefusalTestName(info.param); });
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "file_limit.h"
 #include "os/textfile.h"
 #include "tempdir.h"
 
@@ -25,27 +24,9 @@ std::vector<std::string> Lines(const std::string& path, int size) {
 
 using Lns = std::vector<std::string>;
 
-TEST(TextFile, WritesEveryLineFeedAsCrLf) {
-    TempDir dir;
-    std::string path = dir / "a.txt";
-    os::TextFile f;
-    ASSERT_TRUE(f.Create(path));
-    f.Write("one\ntwo");
-    f.Write("\n\nCR\ralone\n");
-    f.Close();
-    EXPECT_EQ(ReadFileBytes(path), "one\r\ntwo\r\n\r\nCR\ralone\r\n");
-}
-
-TEST(TextFile, CreateEmptiesAnExistingFile) {
-    TempDir dir;
-    std::string path = dir / "a.txt";
-    WriteFileBytes(path, "old contents that are longer\r\n");
-    {
-        os::TextFile f;
-        ASSERT_TRUE(f.Create(path));
-        f.Write("new\n");
-    }
-    EXPECT_EQ(ReadFileBytes(path), "new\r\n");
+TEST(TextFile, TextModeWritesEveryLineFeedAsCrLf) {
+    EXPECT_EQ(os::TextModeBytes("one\ntwo\n\nCR\ralone\n"), "one\r\ntwo\r\n\r\nCR\ralone\r\n");
+    EXPECT_EQ(os::TextModeBytes("no line end"), "no line end");
 }
 
 TEST(TextFile, ReadsLinesAsTheRuntimeDoes) {
@@ -91,44 +72,18 @@ TEST(TextFile, ReadLineDropRestUsesUpTheWholeLine) {
     EXPECT_FALSE(f.ReadLine(line, 10));
 }
 
-TEST(TextFile, CloseTellsOfAWriteThatDidNotReachTheDisk) {
-    TempDir dir;
-    os::TextFile f;
-    ASSERT_TRUE(f.Create(dir / "full.txt"));
-    f.Write(std::string(100, 'x') + "\n");
-    {
-        FileSizeLimit full(10);
-        EXPECT_FALSE(f.Close());
-    }
-
-    ASSERT_TRUE(f.Create(dir / "fine.txt"));
-    f.Write("ok\n");
-    EXPECT_TRUE(f.Close());
-}
-
 TEST(TextFile, WhatCannotBeOpenedFailsAtOnce) {
     TempDir dir;
     std::filesystem::create_directory(dir / "folder");
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
-    struct Case {
-        std::string path;
-        bool create;
-    };
-    const Case cases[] = {
-        {"", false},           {"", true},
-        {dir / "missing", false}, {dir / "no/such/folder.txt", true},
-        {dir / "folder", false},  {dir / "folder", true},
-        // A pipe without a partner would block a plain open.
-        {dir / "pipe", false},    {dir / "pipe", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path + (c.create ? " (create)" : " (open)"));
+    // A pipe without a partner would block a plain open.
+    for (const std::string& path : {std::string(), dir / "missing", dir / "folder", dir / "pipe"}) {
+        SCOPED_TRACE(path);
         os::TextFile f;
-        EXPECT_FALSE(c.create ? f.Create(c.path) : f.Open(c.path));
+        EXPECT_FALSE(f.Open(path));
         EXPECT_FALSE(f.IsOpen());
         std::string line = "x";
         EXPECT_FALSE(f.ReadLine(line, 10));
-        f.Write("nothing\n");
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 }

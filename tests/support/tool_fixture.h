@@ -75,6 +75,16 @@ protected:
 
     void StartTool() { CreateToolWindows(); }
 
+    // The File menu's Save, with path chosen in its dialog.
+    void SaveTableAs(const std::string& path) {
+        responder.onFileDialog = [path](TOpenDialog& d) {
+            d.FileName = path;
+            return true;
+        };
+        frmMain->mmFileSave->Click();
+        responder.onFileDialog = nullptr;
+    }
+
     std::string IniPath() const { return dir / "KVX5.ini"; }
     void WriteIni(const std::string& text) { WriteFileBytes(IniPath(), text); }
     std::string Ini() const { return ReadFileBytes(IniPath()); }

@@ -9,6 +9,7 @@
 #include "board_fixture.h"
 #include "pump_probe.h"
 #include "qt_driver.h"
+#include "refusing_folder.h"
 
 namespace {
 
@@ -227,6 +228,37 @@ TEST_F(DownloadTest, DecliningTheStart) {
     }
     EXPECT_EQ(Got(0), Lines{}) << "nothing sent";
     EXPECT_EQ(Pane(), Lines{});
+}
+
+// The layout saves of a download write the file whole or leave it as it was,
+// without a word of their own.
+TEST_F(DownloadTest, ASaveThatIsRefusedKeepsTheOldLayout) {
+    Start(true);
+    lay->Cells[3][4] = "007(F01:W01)";
+    const std::string old = "K-VX5 Layout File : REMO1.VX5\r\n[01],001(F03:W01),,,,,,,,\r\n";
+    for (Refusal how : {Refusal::FullDisk, Refusal::ReadOnlyFile}) {
+        for (bool completed : {true, false}) {
+            SCOPED_TRACE(std::string(RefusalName(how)) + (completed ? ", after the download" : ", at the question"));
+            RefusingFolder place(how);
+            if (!place.SkipReason().empty()) GTEST_SKIP() << place.SkipReason();
+            place.Put("REMO1.VX5", old);
+            frmLayout->sBar->Panels(1)->Text = place / "REMO1.VX5";
+            responder.log.clear();
+            std::string why = place.Arm();
+            if (!why.empty()) GTEST_SKIP() << why;
+            const auto names = place.Names();
+            if (completed) {
+                Download();
+                EXPECT_EQ(Boxes(), (Lines{kStart, kDone}));
+            } else {
+                Download({IDNO, IDYES});
+                EXPECT_EQ(Boxes(), (Lines{kStart, "box:レイアウト情報を保存しますか？"}));
+            }
+            EXPECT_EQ(place.Names(), names);
+            place.Disarm();
+            EXPECT_EQ(ReadFileBytes(place / "REMO1.VX5"), old);
+        }
+    }
 }
 
 TEST_F(DownloadTest, ClosedPortGetsTheNotice) {

@@ -66,7 +66,7 @@ TEST_F(RobustnessTest, DamagedTableFilesKeepTheSeventyRows) {
         for (int i = 0; i < w.DataBits; ++i) w.Pcode[i] = static_cast<std::uint8_t>((i + r) % 16);
     }
     const std::string path = Path("t.Csv");
-    frmMain->WriteTableFile(path);
+    SaveTableAs(path);
     const std::string good = ReadFileBytes(path);
     ASSERT_GT(good.size(), 20000u);
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "file_limit.h"
 #include "os/paths.h"
 #include "qt_driver.h"
+#include "refusing_folder.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -229,7 +229,7 @@ TEST_F(TableFileTest, WriterFormatsNumbersAndBoundsTheSymbolCount) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WaveTable[0] = c.w;
-        frmMain->WriteTableFile(Path("w.Csv"));
+        Save(Path("w.Csv"));
         EXPECT_TRUE(StartsWith(ReadFileBytes(Path("w.Csv")), kHeader + RowLine(1, ",,,,", c.record) + "[002],"));
     }
 }
@@ -616,28 +616,89 @@ TEST_F(TableFileTest, SaveWithTheBmpEntryIsRefused) {
     EXPECT_TRUE(std::filesystem::exists(Path("t.VX5")));
 }
 
-TEST_F(TableFileTest, ATableThatCannotBeCreatedStillGetsItsLayout) {
+// A failed save names the file and the system's reason, writes neither file
+// and leaves the panels as they were.
+TEST_F(TableFileTest, ATableThatCannotBeCreatedIsAFailedSave) {
     std::filesystem::create_directory(Path("x.Csv"));
     frmMain->FilePanel()->Text = "before";
     frmMain->NoticePanel()->Text = "note";
     Save(Path("x.Csv"));
     EXPECT_EQ(frmMain->FilePanel()->Text(), "before");
     EXPECT_EQ(frmMain->NoticePanel()->Text(), "note");
-    EXPECT_TRUE(StartsWith(ReadFileBytes(Path("x.VX5")), "K-VX5 Layout File : x.VX5\r\n"));
-    EXPECT_EQ(responder.log.size(), 1u) << "only the dialog";
+    EXPECT_FALSE(std::filesystem::exists(Path("x.VX5"))) << "the layout belongs to the failed save";
+    ASSERT_EQ(responder.Count("box"), 1);
+    EXPECT_EQ(responder.Last("box")->text, Path("x.Csv") + " に保存出来ません。\nIs a directory");
+    EXPECT_EQ(responder.Last("box")->caption, "確認");
+    EXPECT_EQ(responder.Last("box")->flags, MB_OK | MB_ICONEXCLAMATION);
 }
 
-TEST_F(TableFileTest, ATableThatDoesNotFitOnTheDiskIsNotShownAsSaved) {
+// A link chosen as the table is written through; the layout lies beside the
+// link, under the link's name.
+TEST_F(TableFileTest, ASaveThroughALinkReplacesTheFileItNames) {
+    std::filesystem::create_directory(Path("data"));
+    WriteFileBytes(Path("data/real.Csv"), "old");
+    std::filesystem::create_symlink("data/real.Csv", Path("t.Csv"));
+    SetTexts(1, {"380", "", "", ""});
+    Save(Path("t.Csv"));
+    EXPECT_TRUE(std::filesystem::is_symlink(Path("t.Csv")));
+    EXPECT_NE(ReadFileBytes(Path("data/real.Csv")).find(kHeader + "[001],380,"), std::string::npos);
+    EXPECT_TRUE(StartsWith(ReadFileBytes(Path("t.VX5")), "K-VX5 Layout File : t.VX5\r\n"));
+    EXPECT_EQ(frmMain->FilePanel()->Text(), Path("t.Csv"));
+}
+
+struct RefusedSaveCase {
+    Refusal how;
+    bool layoutOnly;  // the table itself may be written
+};
+
+class RefusedSave : public TableFileTest, public ::testing::WithParamInterface<RefusedSaveCase> {};
+
+TEST_P(RefusedSave, KeepsBothOldFilesAndTellsWhy) {
+    const RefusedSaveCase& c = GetParam();
+    RefusingFolder place(c.how);
+    if (!place.SkipReason().empty()) GTEST_SKIP() << place.SkipReason();
+    const std::string oldTable = kHeader + RowLine(1, "old,,,,");
+    const std::string oldLayout = "K-VX5 Layout File : t.VX5\r\n[01],001(F03:W01),,,,,,,,\r\n";
+    place.Put("t.Csv", oldTable);
+    place.Put("t.VX5", oldLayout);
+    SetTexts(1, {"380", "3", "TV", "OK"});
     frmMain->FilePanel()->Text = "before";
     frmMain->NoticePanel()->Text = "note";
-    {
-        FileSizeLimit full(1000);
-        frmMain->WriteTableFile(Path("full.Csv"));
+    std::string why = c.layoutOnly ? place.Arm({"t.VX5"}) : place.Arm();
+    if (!why.empty()) GTEST_SKIP() << why;
+    const auto names = place.Names();
+    Save(place / "t.Csv");
+    const auto namesAfter = place.Names();
+    place.Disarm();
+
+    if (c.how == Refusal::None) {
+        EXPECT_EQ(responder.Count("box"), 0);
+        EXPECT_EQ(frmMain->FilePanel()->Text(), place / "t.Csv");
+        EXPECT_NE(ReadFileBytes(place / "t.Csv").find("[001],380,3,TV,OK,"), std::string::npos);
+        EXPECT_TRUE(StartsWith(ReadFileBytes(place / "t.VX5"), "K-VX5 Layout File : t.VX5\r\n[01],,"));
+        return;
     }
-    EXPECT_LE(ReadFileBytes(Path("full.Csv")).size(), 1000u);
+    EXPECT_EQ(ReadFileBytes(place / "t.Csv"), oldTable);
+    EXPECT_EQ(ReadFileBytes(place / "t.VX5"), oldLayout);
+    EXPECT_EQ(namesAfter, names) << "nothing left behind";
+    ASSERT_EQ(responder.Count("box"), 1);
+    const std::string told = (c.layoutOnly ? place / "t.VX5" : place / "t.Csv") + " に保存出来ません。\n";
+    EXPECT_TRUE(StartsWith(responder.Last("box")->text, told)) << responder.Last("box")->text;
+    EXPECT_GT(responder.Last("box")->text.size(), told.size()) << "with the reason";
     EXPECT_EQ(frmMain->FilePanel()->Text(), "before");
     EXPECT_EQ(frmMain->NoticePanel()->Text(), "note");
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, RefusedSave,
+                         ::testing::Values(RefusedSaveCase{Refusal::None, false}, RefusedSaveCase{Refusal::FullDisk, false},
+                                           RefusedSaveCase{Refusal::ReadOnlyFolder, false},
+                                           RefusedSaveCase{Refusal::OthersFile, false},
+                                           RefusedSaveCase{Refusal::OthersOpenFile, false},
+                                           RefusedSaveCase{Refusal::ReadOnlyFile, true},
+                                           RefusedSaveCase{Refusal::OthersFile, true}),
+                         [](const ::testing::TestParamInfo<RefusedSaveCase>& info) {
+                             return RefusalTestName(info.param.how) + (info.param.layoutOnly ? "_for_the_layout" : "");
+                         });
 
 TEST_F(TableFileTest, ATableNamedLikeItsLayoutIsNotOverwritten) {
     SetTexts(1, {"380", "", "", ""});

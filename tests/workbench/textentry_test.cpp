@@ -44,7 +44,7 @@ protected:
     }
     std::string SaveTable() {
         const std::string path = dir / "t.Csv";
-        frmMain->WriteTableFile(path);
+        SaveTableAs(path);
         return ReadFileBytes(path);
     }
 };

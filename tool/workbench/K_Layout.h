@@ -6,6 +6,10 @@
 #include "vcl/grids.h"
 #include "vcl/stdctrls.h"
 
+namespace os {
+class WholeFiles;
+}
+
 class TfrmLayout : public TForm {
 public:
     explicit TfrmLayout(TComponent* Owner);
@@ -39,7 +43,9 @@ public:
     void SetCell(int code);
 
     // Layout file (K_LayoutFile.cpp).
+    // Writes the layout file alone, or adds it to a save the caller commits.
     void SaveLayout(const std::string& path);
+    void SaveLayout(const std::string& path, os::WholeFiles& save);
     void LoadLayout(const std::string& path);
 
 private:

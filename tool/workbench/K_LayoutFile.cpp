@@ -1,6 +1,7 @@
 // The layout file beside the table file.
 #include "K_Layout.h"
 #include "os/textfile.h"
+#include "os/wholefile.h"
 #include "vcl/sysutils.h"
 
 namespace {
@@ -13,15 +14,21 @@ constexpr int kRowLineSize = 1024;  // a row line with at most 1023, its LF coun
 
 }  // namespace
 
-void TfrmLayout::SaveLayout(const std::string& path) {
-    os::TextFile f;
-    if (!f.Create(path)) return;
-    f.Write(Format("K-VX5 Layout File : %s\n", ExtractFileName(path).c_str()));
+void TfrmLayout::SaveLayout(const std::string& path, os::WholeFiles& save) {
+    std::string text = Format("K-VX5 Layout File : %s\n", ExtractFileName(path).c_str());
     for (int r = 1; r <= kLayoutRows; ++r) {
-        std::string line = Format("[%02d],", r);
-        for (int c = 1; c <= kKeyCols; ++c) line += Trim(sGrid->Cells[c][r]) + ",";
-        f.Write(line + "\n");
+        text += Format("[%02d],", r);
+        for (int c = 1; c <= kKeyCols; ++c) text += Trim(sGrid->Cells[c][r]) + ",";
+        text += "\n";
     }
+    save.Add(path, os::TextModeBytes(text));
+}
+
+// A layout that cannot be written whole leaves the file as it was.
+void TfrmLayout::SaveLayout(const std::string& path) {
+    os::WholeFiles save;
+    SaveLayout(path, save);
+    save.Commit();
 }
 
 void TfrmLayout::LoadLayout(const std::string& path) {

@@ -11,6 +11,10 @@
 #include "vcl/stdctrls.h"
 #include "K_Wave.h"
 
+namespace os {
+class WholeFiles;
+}
+
 inline constexpr const char* AppTitle = "MORKEL K-VX5 Tool";
 
 class TfrmMain : public TForm {
@@ -98,7 +102,8 @@ public:
     // Table file (K_TableFile.cpp).
     void mmFileOpenClick(TObject* Sender);
     void mmFileSaveClick(TObject* Sender);
-    void WriteTableFile(const std::string& path);
+    // Adds the table file to a save; the caller commits it.
+    void WriteTableFile(const std::string& path, os::WholeFiles& save);
     bool ReadTableFile(const std::string& path);
 
     // Wave-information dialog (K_WaveEdit.cpp).

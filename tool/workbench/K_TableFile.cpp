@@ -5,6 +5,7 @@
 #include "K_Layout.h"
 #include "K_Main.h"
 #include "os/textfile.h"
+#include "os/wholefile.h"
 #include "vcl/sysutils.h"
 
 namespace {
@@ -111,27 +112,31 @@ void TfrmMain::mmFileSaveClick(TObject* Sender) {
         return;
     }
     const std::string path = dlgSave->FileName;
-    WriteTableFile(path);
+    // The table and its layout are one save: both reach the disk, or neither
+    // file changes.
+    os::WholeFiles save;
+    WriteTableFile(path, save);
     // A table saved under the layout's own extension would be overwritten by
     // its layout.
     const std::string layoutPath = ChangeFileExt(path, kLayoutExt);
-    if (layoutPath != path) frmLayout->SaveLayout(layoutPath);
-}
-
-void TfrmMain::WriteTableFile(const std::string& path) {
-    os::TextFile f;
-    if (!f.Create(path)) return;
-    f.Write(std::string(kTableHeader) + "\n");
-    for (int r = 1; r <= kTableRows; ++r) {
-        std::string line = Format("[%03d],", r);
-        for (int c = 1; c <= kTextCols; ++c) line += Trim(sGrid->Cells[c][r]) + ",";
-        line += RecordFields(WaveTable[r - 1]) + ",\n";
-        f.Write(line);
+    if (layoutPath != path) frmLayout->SaveLayout(layoutPath, save);
+    if (!save.Commit()) {
+        Application->MessageBox(save.FailedPath() + " に保存出来ません。\n" + os::SystemReason(save.Error()), "確認",
+                                MB_OK | MB_ICONEXCLAMATION);
+        return;
     }
-    // A table that did not reach the disk whole is not shown as saved.
-    if (!f.Close()) return;
     FilePanel()->Text = path;
     SetModified(false);
+}
+
+void TfrmMain::WriteTableFile(const std::string& path, os::WholeFiles& save) {
+    std::string text = std::string(kTableHeader) + "\n";
+    for (int r = 1; r <= kTableRows; ++r) {
+        text += Format("[%03d],", r);
+        for (int c = 1; c <= kTextCols; ++c) text += Trim(sGrid->Cells[c][r]) + ",";
+        text += RecordFields(WaveTable[r - 1]) + ",\n";
+    }
+    save.Add(path, os::TextModeBytes(text));
 }
 
 bool TfrmMain::ReadTableFile(const std::string& path) {
