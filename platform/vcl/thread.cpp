@@ -20,6 +20,34 @@ TThread::~TThread() {
     }
 }
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* addr);
+extern "C" void __tsan_release(void* addr);
+#endif
+
+namespace {
+
+std::function<void()> terminateObserver;
+
+// Qt's blocking queued call hands the work over through its own semaphore,
+// which ThreadSanitizer does not see: these tell it about both hand-overs.
+#if defined(__SANITIZE_THREAD__)
+void HandOver(const void* token) { __tsan_release(const_cast<void*>(token)); }
+void TakeOver(const void* token) { __tsan_acquire(const_cast<void*>(token)); }
+#else
+void HandOver(const void*) {}
+void TakeOver(const void*) {}
+#endif
+
+}  // namespace
+
+void SetTerminateObserver(std::function<void()> observer) { terminateObserver = std::move(observer); }
+
+void TThread::Terminate() {
+    terminated_ = true;
+    if (terminateObserver) terminateObserver();
+}
+
 void TThread::Resume() {
     if (started_) return;
     started_ = true;
@@ -44,7 +72,16 @@ void TThread::Synchronize(const std::function<void()>& method) {
         Dispatch(method);
         return;
     }
-    QMetaObject::invokeMethod(app, [&method] { Dispatch(method); }, Qt::BlockingQueuedConnection);
+    HandOver(&method);
+    QMetaObject::invokeMethod(
+        app,
+        [&method] {
+            TakeOver(&method);
+            Dispatch(method);
+            HandOver(&method);
+        },
+        Qt::BlockingQueuedConnection);
+    TakeOver(&method);
 }
 
 void WakeMainThread() {

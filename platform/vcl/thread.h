@@ -15,7 +15,9 @@ public:
     TThread& operator=(const TThread&) = delete;
 
     void Resume();
-    void Terminate() { terminated_ = true; }
+    // A self-freeing thread may end and free itself as soon as this has set
+    // the request: the caller must not touch the object afterwards.
+    void Terminate();
     bool Terminated() const { return terminated_; }
     // The object deletes itself when Execute returns.
     bool FreeOnTerminate = false;
@@ -33,6 +35,11 @@ private:
     std::thread thread_;
     bool started_ = false;
 };
+
+// Runs on the requesting thread after every termination request, when the
+// thread object may already be gone. Tests use it to let a thread end right
+// there; null (the default) does nothing.
+void SetTerminateObserver(std::function<void()> observer);
 
 // Wakes the GUI thread's event wait (a worker changed a flag the GUI waits on).
 void WakeMainThread();

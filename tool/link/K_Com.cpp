@@ -5,6 +5,8 @@
 #include "vcl/inifiles.h"
 #include "vcl/sysutils.h"
 
+#include <utility>
+
 RS232C ComPara;
 bool PortNotify = true;
 std::int32_t HRange = 0;
@@ -147,8 +149,13 @@ bool OpenPort(bool startThread) {
 void ClosePort() {
     if (!ComPara.PortOpen) return;
     if (ComPara.ThreadRunning) {
-        RecvThread->Terminate();
-        RecvThread->WakeUp();
+        // Once asked to stop, the thread may end and free itself at any moment:
+        // it is let go of and woken first, and the request is the last touch.
+        // (A close nested in the wait below finds it let go of already.)
+        if (TRecvThread* thread = std::exchange(RecvThread, nullptr)) {
+            thread->WakeUp();
+            thread->Terminate();
+        }
         // The thread's pending poll runs here; the thread then sees the request.
         while (ComPara.ThreadRunning) Application->WaitMessages(5);
     }
@@ -156,7 +163,6 @@ void ClosePort() {
     ComPara.PortOpen = false;
     ComPara.ThreadRunning = false;
     ComPara.PortError = false;
-    RecvThread = nullptr;
 }
 
 void SendCommand(const std::string& text) {
@@ -168,8 +174,9 @@ void SendCommand(const std::string& text) {
     if (errors != 0) {
         ShowMessage("Send ClearCommError dwErrorMask != 0");
         ComPara.PortError = true;
-        // The receive thread closes the port after its next poll; let it poll now.
-        if (ComPara.ThreadRunning && RecvThread) RecvThread->WakeUp();
+        // The receive thread closes the port after its next poll; let it poll
+        // now. A thread already asked to stop is no longer held (ClosePort).
+        if (RecvThread) RecvThread->WakeUp();
         return;
     }
     std::uint32_t written = 0;

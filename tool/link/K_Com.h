@@ -58,6 +58,8 @@ std::string SettingsPath();
 class TRecvThread;
 
 extern os::HANDLE PortHandle;
+// The running receive thread; null once it has been asked to stop or has
+// failed, since from then on it may free itself at any moment.
 extern TRecvThread* RecvThread;
 
 bool OpenPort(bool startThread);

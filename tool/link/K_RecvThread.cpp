@@ -27,16 +27,15 @@ TRecvThread::TRecvThread() : TThread(true), handle_(PortHandle) {
 }
 
 void TRecvThread::Execute() {
-    while (!Terminated()) {
-        Synchronize([this] { PollPort(); });
-        if (ComPara.PortError) break;
-        if (Terminated()) break;
-        os::WaitCommInput(handle_, nextWaitMs_, wake_);
-        // A request that comes while the thread waits finds, as when polls
-        // follow each other without a pause, one poll still to run.
-        if (Terminated()) {
+    // Every wait is followed by a poll: a request that comes while the thread
+    // waits finds, as when polls follow each other without a pause, one poll
+    // still to run.
+    if (!Terminated()) {
+        for (;;) {
             Synchronize([this] { PollPort(); });
-            break;
+            if (ComPara.PortError) break;
+            if (Terminated()) break;
+            os::WaitCommInput(handle_, nextWaitMs_, wake_);
         }
     }
     if (ComPara.PortError) {
@@ -140,6 +139,8 @@ void TRecvThread::FlushLine() {
 }
 
 void TRecvThread::CloseOnError() {
+    // The thread frees itself right after this call: nobody may wake it later.
+    if (RecvThread == this) RecvThread = nullptr;
     if (frmMain) frmMain->PortPanel()->Text = ComPara.PortName + ":OFF";
     ReleasePortHandle();
     ComPara.PortOpen = false;
