@@ -36,6 +36,9 @@ public:
     // Why this machine cannot set the trap up; empty when it can.
     const std::string& SkipReason() const { return skip_; }
     const std::string& path() const { return path_; }
+    // The full disk is a file system of its own, full for every process (not
+    // only a limit of this one).
+    bool Mounted() const { return mounted_; }
     std::string operator/(const std::string& name) const { return path_ + "/" + name; }
 
     // An old file, in place before the trap is armed.

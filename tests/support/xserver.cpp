@@ -212,8 +212,10 @@ void XServer::Click(int x, int y, int button) {
     Flush();
 }
 
-void XServer::Key(const std::string& keysym, bool alt) {
-    KeySym ks = XStringToKeysym(keysym.c_str());
+void XServer::Key(const std::string& keysym, bool alt) { Press(XStringToKeysym(keysym.c_str()), alt); }
+
+void XServer::Press(unsigned long keysym, bool alt) {
+    const KeySym ks = keysym;
     KeyCode code = XKeysymToKeycode(display_, ks);
     if (!code) return;
     KeyCode altCode = XKeysymToKeycode(display_, XK_Alt_L);
@@ -229,14 +231,10 @@ void XServer::Key(const std::string& keysym, bool alt) {
 }
 
 void XServer::Type(const std::string& ascii) {
+    // A printable ASCII character is its own keysym ("/" is XK_slash).
     for (char ch : ascii) {
-        char name[2] = {ch, 0};
-        switch (ch) {
-            case ' ': Key("space"); break;
-            case '\r':
-            case '\n': Key("Return"); break;
-            default: Key(name); break;
-        }
+        if (ch == '\r' || ch == '\n') Key("Return");
+        else if (ch >= 0x20 && ch < 0x7f) Press(static_cast<unsigned char>(ch), false);
     }
 }
 

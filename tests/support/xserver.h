@@ -63,6 +63,7 @@ public:
 
 private:
     void Flush();
+    void Press(unsigned long keysym, bool alt);
     pid_t pid_ = -1;
     _XDisplay* display_ = nullptr;
     std::string name_;

@@ -11,6 +11,7 @@
 
 #include "K_Main.h"
 #include "board_sim.h"
+#include "refusing_folder.h"
 #include "tempdir.h"
 #include "xserver.h"
 
@@ -141,6 +142,38 @@ TEST_F(RealProgram, WindowTitlesAreExactlyTheCaptions) {
     XServer::Window box;
     ASSERT_TRUE(x.WaitFor([&] { return OtherWindow(SjisToUtf8("確認"), &box); }));
     EXPECT_EQ(box.title, SjisToUtf8("確認"));
+}
+
+// A save onto a full disk, chosen in the real save dialog: the box that names
+// the file comes up over the main window and goes with Enter; neither file
+// is written and the main window takes input again.
+TEST_F(RealProgram, ASaveOntoAFullDiskIsToldInABox) {
+    RefusingFolder full(Refusal::FullDisk);
+    if (!full.SkipReason().empty()) GTEST_SKIP() << full.SkipReason();
+    if (!full.Mounted()) GTEST_SKIP() << "needs a small file system of its own for the program (root)";
+    ASSERT_EQ(full.Arm(), "");
+    const auto names = full.Names();
+
+    MenuItem("s");
+    XServer::Window dialog;
+    ASSERT_TRUE(x.WaitFor([&] { return OtherWindow("", &dialog); })) << "no save dialog";
+    ASSERT_TRUE(x.WaitFocus(dialog));
+    x.Type(full / "new.Csv");
+    x.Key("Return");
+    XServer::Window box;
+    ASSERT_TRUE(x.WaitFor([&] { return OtherWindow(SjisToUtf8("確認"), &box); })) << "the failed save was not told";
+    EXPECT_EQ(box.title, SjisToUtf8("確認"));
+    ASSERT_TRUE(x.WaitFocus(box));
+    x.Key("Return");
+    ASSERT_TRUE(x.WaitFor([&] { return !OtherWindow(SjisToUtf8("確認")); }));
+    EXPECT_EQ(full.Names(), names) << "neither file, nor anything half-written";
+
+    // The main window takes input again.
+    const int sendY = MainSpots::SendY(main);
+    x.ClickIn(main, MainSpots::boxX, sendY);
+    x.Type("Ping");
+    x.ClickIn(main, MainSpots::sendX, sendY);
+    EXPECT_TRUE(sim->WaitFor("Ping\r\n", std::chrono::milliseconds(kXGiveUpMs)));
 }
 
 }  // namespace
