@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Measures, as a person would: the time from starting KVX5 to its main window
 # on an X display, its resident memory after start-up, its idle CPU with the
-# port open on the board simulator, and the receive throughput.
+# port open on the board simulator, the receive throughput, the layout
+# download against a board that acknowledges at once, and how soon a received
+# line is in view.
 # Usage: bench/run.sh [build-dir]   (needs Xvfb, xwininfo; builds with the tests)
 set -euo pipefail
 build=${1:-build}
@@ -34,3 +36,5 @@ echo "idle CPU over 10 s with the port open: $(echo "scale=2; ($c1 - $c0) * 100 
 kill $pid
 
 "$build/bench/bench_recv"
+"$build/bench/bench_download"
+"$build/bench/bench_line_view"

@@ -5,6 +5,7 @@
 #include "vcl/inifiles.h"
 #include "vcl/sysutils.h"
 
+#include <algorithm>
 #include <utility>
 
 RS232C ComPara;
@@ -190,15 +191,16 @@ void SendCommand(const std::string& text) {
 
 bool WaitAck(std::uint32_t ms) {
     std::uint32_t start = os::GetTickCount();
+    if (RecvAck) return true;
+    Application->ProcessMessages();
     for (;;) {
+        // A reply that any pump of the wait has handled counts, even when that
+        // pump ran past the deadline: it came in time.
         if (RecvAck) return true;
-        Application->ProcessMessages();
         std::uint32_t elapsed = os::GetTickCount() - start;
         if (elapsed > ms) return false;
-        // Sleep until an event (a receive poll included) or the deadline; the
-        // events it handles are a pump like the one above.
+        // Sleep until an event (a receive poll included) or the deadline.
         Application->WaitMessages(static_cast<int>(std::min<std::uint32_t>(ms - elapsed + 1, 50)));
-        if (os::GetTickCount() - start > ms) return false;
     }
 }
 
