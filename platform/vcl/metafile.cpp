@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <set>
 #include <vector>
 
 #include <uemf.h>
@@ -31,6 +32,16 @@ constexpr double kScreenDpi = 96.0;
 constexpr double kScreenPxPerMm = kScreenDpi / 25.4;
 // Glyphs beyond this are not worth rasterising for a logo.
 constexpr double kMaxFontPx = 2000;
+// Text below this height is not drawn: it would show as a smudge at best.
+constexpr double kMinFontPx = 0.5;
+// Saved drawing states kept at once; a save beyond them is ignored. Real
+// pictures nest a handful; each level may hold a clip of the picture's size.
+constexpr size_t kMaxSavedStates = 256;
+// A compressed bitmap may unpack to at most this many pixels for each byte
+// it carries, so a few bytes cannot claim a picture's worth of memory.
+constexpr long long kPixelsPerPackedByte = 1024;
+// Transforms beyond this scale or offset map every coordinate off any picture.
+constexpr double kMaxTransformEntry = 1e12;
 
 // One record, every read checked against its own size (itself checked
 // against the file before the record is played).
@@ -79,16 +90,24 @@ QImage DibImage(const unsigned char* bmi, size_t bmiLen, const unsigned char* bi
     if (bmiLen < 12) return {};
     uint32_t hs = Le32(bmi);
     long long w, h;
-    uint32_t compression = U_BI_RGB;
+    uint32_t compression = U_BI_RGB, bpp;
     if (hs == 12) {
-        w = Le16(bmi + 4), h = static_cast<int16_t>(Le16(bmi + 6));
+        w = Le16(bmi + 4), h = static_cast<int16_t>(Le16(bmi + 6)), bpp = Le16(bmi + 10);
     } else if (hs >= 40 && hs <= bmiLen) {
-        w = static_cast<int32_t>(Le32(bmi + 4)), h = static_cast<int32_t>(Le32(bmi + 8));
+        w = static_cast<int32_t>(Le32(bmi + 4)), h = static_cast<int32_t>(Le32(bmi + 8)), bpp = Le16(bmi + 14);
         compression = Le32(bmi + 16);
     } else {
         return {};
     }
     if (w <= 0 || h == 0 || w * std::llabs(h) > maxPixels) return {};
+    // Plain rows must all be there; packed ones unpack to a bounded size.
+    if (compression == U_BI_RGB || compression == U_BI_BITFIELDS) {
+        if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return {};
+        long long stride = (w * bpp + 31) / 32 * 4;
+        if (static_cast<long long>(bitsLen) < stride * std::llabs(h)) return {};
+    } else if (w * std::llabs(h) > kPixelsPerPackedByte * static_cast<long long>(bitsLen)) {
+        return {};
+    }
     QByteArray file;
     if (compression == U_BI_JPEG || compression == U_BI_PNG) {
         file = QByteArray(reinterpret_cast<const char*>(bits), static_cast<qsizetype>(bitsLen));
@@ -200,6 +219,77 @@ QBrush MakeBrush(uint32_t style, QColor colour, uint32_t hatch) {
     }
 }
 
+// ---------------------------------------------------------------- device-space clipping
+
+// A transform whose entries are numbers of a sane size.
+bool Sane(const QTransform& t) {
+    for (double v : {t.m11(), t.m12(), t.m13(), t.m21(), t.m22(), t.m23(), t.m31(), t.m32(), t.m33()})
+        if (!std::isfinite(v) || std::fabs(v) > kMaxTransformEntry) return false;
+    return true;
+}
+
+// Polygons cut to a rectangle, edge by edge (Sutherland-Hodgman). Inside the
+// rectangle every point keeps its winding, so fills look the same there.
+QPainterPath ClipPolygons(const QList<QPolygonF>& polys, const QRectF& box, Qt::FillRule rule) {
+    QPainterPath out;
+    out.setFillRule(rule);
+    auto cut = [](const QPolygonF& in, auto inside, auto cross) {
+        QPolygonF res;
+        for (qsizetype i = 0; i < in.size(); ++i) {
+            QPointF a = in[i], b = in[(i + 1) % in.size()];
+            bool ia = inside(a), ib = inside(b);
+            if (ia) res << a;
+            if (ia != ib) res << cross(a, b);
+        }
+        return res;
+    };
+    for (QPolygonF poly : polys) {
+        auto atX = [](double x) {
+            return [x](QPointF a, QPointF b) { return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x())); };
+        };
+        auto atY = [](double y) {
+            return [y](QPointF a, QPointF b) { return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y); };
+        };
+        poly = cut(poly, [&](QPointF q) { return q.x() >= box.left(); }, atX(box.left()));
+        poly = cut(poly, [&](QPointF q) { return q.x() <= box.right(); }, atX(box.right()));
+        poly = cut(poly, [&](QPointF q) { return q.y() >= box.top(); }, atY(box.top()));
+        poly = cut(poly, [&](QPointF q) { return q.y() <= box.bottom(); }, atY(box.bottom()));
+        if (poly.size() >= 3) out.addPolygon(poly), out.closeSubpath();
+    }
+    return out;
+}
+
+// Open lines cut to a rectangle, segment by segment (Liang-Barsky).
+QPainterPath ClipLines(const QList<QPolygonF>& lines, const QRectF& box) {
+    QPainterPath out;
+    for (const QPolygonF& line : lines) {
+        for (qsizetype i = 0; i + 1 < line.size(); ++i) {
+            QPointF a = line[i], d = line[i + 1] - a;
+            double t0 = 0, t1 = 1;
+            auto edge = [&](double p, double q) {  // keeps the part where p * t <= q
+                if (p == 0) return q >= 0;
+                double r = q / p;
+                if (p < 0) t0 = std::max(t0, r);
+                else t1 = std::min(t1, r);
+                return t0 <= t1;
+            };
+            if (!edge(-d.x(), a.x() - box.left()) || !edge(d.x(), box.right() - a.x()) ||
+                !edge(-d.y(), a.y() - box.top()) || !edge(d.y(), box.bottom() - a.y()))
+                continue;
+            QPointF from = a + d * t0, to = a + d * t1;
+            if (out.elementCount() == 0 || out.currentPosition() != from) out.moveTo(from);
+            out.lineTo(to);
+        }
+    }
+    return out;
+}
+
+QPainterPath RectPath(const QRectF& r) {
+    QPainterPath g;
+    g.addRect(r);
+    return g;
+}
+
 class Player {
 public:
     Player(QImage& image, const QTransform& out, double pxPerMm, long long maxPixels)
@@ -207,6 +297,10 @@ public:
         p_.setRenderHint(QPainter::Antialiasing);
         p_.setRenderHint(QPainter::TextAntialiasing);
         p_.setRenderHint(QPainter::SmoothPixmapTransform);
+    }
+
+    ~Player() {
+        while (!saved_.empty()) p_.restore(), saved_.pop_back();
     }
 
     Dc dc;
@@ -249,23 +343,53 @@ public:
     void Draw(QPainterPath geom, bool fill, bool stroke) {
         geom.setFillRule(dc.fill);
         QTransform t = Full();
-        p_.setTransform(t);
-        if (fill && dc.brush.style() != Qt::NoBrush) {
-            QBrush b = dc.brush;
-            // Patterns keep their device size, as GDI lays them.
-            if (b.style() != Qt::SolidPattern) b.setTransform(t.inverted());
-            p_.setPen(Qt::NoPen);
-            p_.setBrush(b);
+        if (!Sane(t)) return;
+        // Patterns keep their device size, as GDI lays them.
+        if (fill && dc.brush.style() != Qt::NoBrush) Fill(geom, t, dc.brush, QTransform());
+        if (stroke && dc.pen.style() != Qt::NoPen) Stroke(geom, t, dc.pen);
+    }
+
+    // The canvas with a margin around it: what may still show there.
+    QRectF Reach(double margin) const {
+        return QRectF(0, 0, p_.device()->width(), p_.device()->height()).adjusted(-margin, -margin, margin, margin);
+    }
+    // The widest pen worth drawing: wider ones cover the canvas all the same.
+    double MaxPenWidth() const { return 4.0 * std::max(p_.device()->width(), p_.device()->height()) + 4; }
+
+    // Qt's rasteriser walks a shape's whole outline, wherever it lies, so a
+    // shape reaching far beyond the canvas is cut to it in device space first.
+    // brushToDevice places a brush's pattern on the device.
+    void Fill(const QPainterPath& geom, const QTransform& t, QBrush brush, const QTransform& brushToDevice) {
+        p_.setPen(Qt::NoPen);
+        if (Reach(1).contains(t.mapRect(geom.controlPointRect()))) {
+            brush.setTransform(brushToDevice * t.inverted());
+            p_.setTransform(t);
+            p_.setBrush(brush);
             p_.drawPath(geom);
+            return;
         }
-        if (stroke && dc.pen.style() != Qt::NoPen) {
-            QPen pen = dc.pen;
-            // GDI never draws a line thinner than one pixel.
-            if (pen.widthF() * std::sqrt(std::fabs(t.determinant())) < 1.0) pen.setWidthF(0);
-            p_.setBrush(Qt::NoBrush);
+        brush.setTransform(brushToDevice);
+        p_.setTransform(QTransform());
+        p_.setBrush(brush);
+        p_.drawPath(ClipPolygons(geom.toSubpathPolygons(t), Reach(1), geom.fillRule()));
+    }
+    void Stroke(const QPainterPath& geom, const QTransform& t, QPen pen) {
+        double width = pen.widthF() * std::sqrt(std::fabs(t.determinant()));
+        // GDI never draws a line thinner than one pixel.
+        if (!(width >= 1.0)) pen.setWidthF(0), width = 0;
+        p_.setBrush(Qt::NoBrush);
+        // Joins and caps reach at most a width beyond the line.
+        if (width <= MaxPenWidth() && Reach(width + 2).contains(t.mapRect(geom.controlPointRect()))) {
+            p_.setTransform(t);
             p_.setPen(pen);
             p_.drawPath(geom);
+            return;
         }
+        width = std::min(width, MaxPenWidth());
+        pen.setWidthF(width);
+        p_.setTransform(QTransform());
+        p_.setPen(pen);
+        p_.drawPath(ClipLines(geom.toSubpathPolygons(t), Reach(width + 2)));
     }
 
     void MoveTo(QPointF q) {
@@ -390,15 +514,13 @@ public:
     void Text(QPointF ref, const QString& s, const QRectF* opaque) {
         if (inPath_) return;
         QTransform t = Full();
-        if (opaque) {
-            p_.setTransform(t);
-            p_.fillRect(opaque->normalized(), dc.bkColor);
-        }
+        if (!Sane(t)) return;
+        if (opaque) Fill(RectPath(opaque->normalized()), t, dc.bkColor, QTransform());
         if (s.isEmpty()) return;
         double xs = std::hypot(t.m11(), t.m12()), ys = std::hypot(t.m21(), t.m22());
-        if (!(xs > 0 && ys > 0)) return;
         const LogFont& f = dc.font;
         double px = f.height == 0 ? 16 : std::fabs(f.height) * ys;
+        if (!(px >= kMinFontPx && xs > 0)) return;
         QFont font(f.face);
         font.setPixelSize(std::max(1, static_cast<int>(std::lround(std::min(px, kMaxFontPx)))));
         font.setWeight(static_cast<QFont::Weight>(std::clamp(f.weight ? f.weight : 400, 1, 1000)));
@@ -419,14 +541,26 @@ public:
         if ((a & U_TA_BASELINE) == U_TA_BASELINE) base = 0;
         else if (a & U_TA_BOTTOM) base = -fm.descent();
         else base = fm.ascent();
-        p_.setTransform(QTransform());
-        p_.translate(t.map(ref));
-        p_.rotate(-f.escapement / 10.0);
-        p_.scale(xs / ys, 1);
-        if (dc.opaqueBk && !opaque) p_.fillRect(QRectF(x, base - fm.ascent(), width, fm.ascent() + fm.descent()), dc.bkColor);
-        p_.setFont(font);
-        p_.setPen(dc.textColor);
-        p_.drawText(QPointF(x, base), s);
+        // Font units to the device: the glyphs stand upright at the reference
+        // point, turned by the escapement and stretched as the mapping is.
+        double stretch = xs / ys;
+        QTransform place = QTransform::fromScale(stretch, 1) * QTransform().rotate(-f.escapement / 10.0) *
+                           QTransform::fromTranslate(t.map(ref).x(), t.map(ref).y());
+        QRectF cell(x, base - fm.ascent(), width, fm.ascent() + fm.descent());
+        if (dc.opaqueBk && !opaque) Fill(RectPath(cell), place, dc.bkColor, QTransform());
+        // Qt's glyph cache fails on glyphs stretched far out of shape, and
+        // rasterises whole glyphs however far they reach: such text is drawn
+        // as outlines, cut to the canvas.
+        if (stretch >= 0.25 && stretch <= 4 && Reach(std::max(p_.device()->width(), p_.device()->height())).contains(place.mapRect(cell))) {
+            p_.setTransform(place);
+            p_.setFont(font);
+            p_.setPen(dc.textColor);
+            p_.drawText(QPointF(x, base), s);
+            return;
+        }
+        QPainterPath glyphs;
+        glyphs.addText(QPointF(x, base), font, s);
+        Fill(glyphs, place, dc.textColor, QTransform());
     }
 
     // A bitmap's part src (pixels, from the top) into dst (logical, either
@@ -436,49 +570,75 @@ public:
         src = src.intersected(QRectF(0, 0, img.width(), img.height()));
         if (src.width() <= 0 || src.height() <= 0 || dst.width() == 0 || dst.height() == 0) return;
         QTransform place(dst.width() / src.width(), 0, 0, dst.height() / src.height(), dst.x(), dst.y());
-        p_.setTransform(place * Full());
-        p_.drawImage(QPointF(0, 0), img, src);
+        QTransform t = place * Full();
+        if (!Sane(t)) return;
+        if (Reach(1).contains(t.mapRect(QRectF(QPointF(0, 0), src.size())))) {
+            p_.setTransform(t);
+            p_.drawImage(QPointF(0, 0), img, src);
+            return;
+        }
+        // Far beyond the canvas: the visible part, filled with the bitmap.
+        QTransform pixels = QTransform::fromTranslate(-src.x(), -src.y()) * t;
+        Fill(RectPath(src), pixels, QBrush(img), pixels);
     }
     void PatBlt(QRectF r, uint32_t rop) {
         if (inPath_) return;
-        p_.setTransform(Full());
+        QTransform t = Full();
+        if (!Sane(t)) return;
+        QPainterPath area = RectPath(r.normalized());
         switch (rop) {
-            case 0x00F00021: if (dc.brush.style() != Qt::NoBrush) p_.fillRect(r.normalized(), dc.brush); break;  // PATCOPY
-            case 0x00000042: p_.fillRect(r.normalized(), Qt::black); break;                                   // BLACKNESS
-            case 0x00FF0062: p_.fillRect(r.normalized(), Qt::white); break;                                   // WHITENESS
+            case 0x00F00021: if (dc.brush.style() != Qt::NoBrush) Fill(area, t, dc.brush, QTransform()); break;  // PATCOPY
+            case 0x00000042: Fill(area, t, QBrush(Qt::black), QTransform()); break;                          // BLACKNESS
+            case 0x00FF0062: Fill(area, t, QBrush(Qt::white), QTransform()); break;                          // WHITENESS
             default: break;
         }
     }
 
     void Pixel(QPointF q, QColor c) {
         if (inPath_) return;
+        QTransform t = Full();
+        if (!Sane(t)) return;
+        QRectF px(t.map(q), QSizeF(1, 1));
+        if (!Reach(1).contains(px)) return;
         p_.setTransform(QTransform());
-        p_.fillRect(QRectF(Full().map(q), QSizeF(1, 1)), c);
+        p_.fillRect(px, c);
     }
 
+    // Clips are kept in device space, cut to the canvas.
     void IntersectClip(QRectF r) {
-        p_.setTransform(Full());
-        p_.setClipRect(r.normalized(), p_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        QTransform t = Full();
+        if (!Sane(t)) return;
+        if (t.type() <= QTransform::TxScale) {
+            p_.setTransform(QTransform());
+            p_.setClipRect(t.mapRect(r.normalized()).intersected(Reach(1)), p_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+            return;
+        }
+        SetClip(ClipPolygons(RectPath(r.normalized()).toSubpathPolygons(t), Reach(1), Qt::WindingFill), true);
     }
     void ExcludeClip(QRectF r) {
-        p_.setTransform(Full());
-        QPainterPath keep;
-        QRectF all = p_.transform().inverted().mapRect(QRectF(0, 0, p_.device()->width(), p_.device()->height()));
-        keep.addRect(all.united(r.normalized()));
-        QPainterPath hole;
-        hole.addRect(r.normalized());
-        p_.setClipPath(keep.subtracted(hole), p_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        QTransform t = Full();
+        if (!Sane(t)) return;
+        QPainterPath hole = ClipPolygons(RectPath(r.normalized()).toSubpathPolygons(t), Reach(2), Qt::WindingFill);
+        SetClip(RectPath(Reach(1)).subtracted(hole), true);
     }
     // Rectangles in reference-device units (EMF regions).
     void DeviceClip(const std::vector<QRectF>& rects, bool intersect) {
-        p_.setTransform(out_);
         QPainterPath g;
-        for (const QRectF& r : rects) g.addRect(r);
-        p_.setClipPath(g, intersect && p_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
+        g.setFillRule(Qt::WindingFill);
+        for (const QRectF& r : rects) {
+            QRectF d = out_.mapRect(r).intersected(Reach(1));
+            if (!d.isEmpty()) g.addRect(d);
+        }
+        SetClip(g, intersect);
+    }
+    void SetClip(const QPainterPath& device, bool intersect) {
+        p_.setTransform(QTransform());
+        p_.setClipPath(device, intersect && p_.hasClipping() ? Qt::IntersectClip : Qt::ReplaceClip);
     }
     void NoClip() { p_.setClipping(false); }
 
     void SaveDc() {
+        if (saved_.size() >= kMaxSavedStates) return;
         saved_.push_back(dc);
         p_.save();
     }
@@ -595,11 +755,16 @@ QImage PlayWmf(const std::string& bytes, long long maxPixels) {
     pl.dc.mapMode = U_MM_ANISOTROPIC;
     pl.dc.winOrg = org, pl.dc.winExt = ext;
     pl.dc.vpExt = QPointF(image.width(), image.height());
+    // A new object takes the lowest free slot.
     std::vector<Obj> objects;
-    auto create = [&objects](const Obj& o) {
-        auto slot = std::find_if(objects.begin(), objects.end(), [](const Obj& x) { return x.kind == Obj::Free; });
-        if (slot == objects.end()) objects.push_back(o);
-        else *slot = o;
+    std::set<size_t> freeSlots;
+    auto create = [&](const Obj& o) {
+        if (freeSlots.empty()) {
+            objects.push_back(o);
+        } else {
+            objects[*freeSlots.begin()] = o;
+            freeSlots.erase(freeSlots.begin());
+        }
     };
     auto pt = [](const Rec& r, size_t i) { return QPointF(r.W(i + 1), r.W(i)); };  // y before x
     auto rect = [](const Rec& r, size_t i) { return QRectF(QPointF(r.W(i + 3), r.W(i + 2)), QPointF(r.W(i + 1), r.W(i))); };
@@ -730,7 +895,7 @@ QImage PlayWmf(const std::string& bytes, long long maxPixels) {
             }
             case 0x01F0: {
                 size_t i = r.UW(0);
-                if (i < objects.size()) objects[i] = Obj();
+                if (i < objects.size()) objects[i] = Obj(), freeSlots.insert(i);
                 break;
             }
             case 0x02FA: {

@@ -205,23 +205,8 @@ TEST_F(Metafiles, PlaceableWmfScalesItsUnitsToTheScreen) {
 
 TEST_F(Metafiles, TextIsDrawnInItsColourAndFont) {
     std::string path = Emf("text.emf", [](EMFTRACK* et, EMFHANDLES* eht) {
-        uint16_t face[] = {'D', 'e', 'j', 'a', 'V', 'u', ' ', 'S', 'a', 'n', 's', 0};
-        U_LOGFONT lf = logfont_set(-60, 0, 0, 0, U_FW_BOLD, 0, 0, 0, U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS,
-                                   U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
-        uint32_t font = 0;
-        Add(et, extcreatefontindirectw_set(&font, eht, reinterpret_cast<const char*>(&lf), nullptr));
-        Add(et, selectobject_set(font, eht));
-        Add(et, U_EMRSETTEXTCOLOR_set(kBlue));
-        Add(et, U_EMRSETBKMODE_set(U_TRANSPARENT));
         Add(et, U_EMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
-        uint16_t text[] = {'H', 'H', 0};
-        U_RECTL none{0, 0, -1, -1};
-        uint32_t* dx = dx_set(-60, U_FW_BOLD, 2);
-        char* block = emrtext_set(point32_set(10, 10), 2, 2, text, U_ETO_NONE, none, dx);
-        Add(et, U_EMREXTTEXTOUTW_set(rectl_set(point32_set(10, 10), point32_set(100, 70)), U_GM_COMPATIBLE, 1, 1,
-                                     reinterpret_cast<PU_EMRTEXT>(block)));
-        std::free(block);
-        std::free(dx);
+        EmfText(et, eht, -60, point32_set(10, 10), kBlue, u"HH");
     });
     TPicture pic;
     pic.LoadFromFile(path);

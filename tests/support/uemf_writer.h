@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <uemf.h>
 #include <uwmf.h>
@@ -45,4 +46,28 @@ inline void WriteWmf(const std::string& path, const std::function<void(WMFTRACK*
     wmf_finish(wt);
     wmf_free(&wt);
     wmf_htable_free(&wht);
+}
+
+// A line of text in DejaVu Sans bold on a transparent background: the font
+// (height in logical units, below zero the character height) made and
+// selected, the colour set, the text drawn at its reference point.
+inline void EmfText(EMFTRACK* et, EMFHANDLES* eht, int32_t height, U_POINTL at, U_COLORREF colour,
+                    const std::u16string& text) {
+    uint16_t face[] = {'D', 'e', 'j', 'a', 'V', 'u', ' ', 'S', 'a', 'n', 's', 0};
+    U_LOGFONT lf = logfont_set(height, 0, 0, 0, U_FW_BOLD, 0, 0, 0, U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS,
+                               U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
+    uint32_t font = 0;
+    EmfAdd(et, extcreatefontindirectw_set(&font, eht, reinterpret_cast<const char*>(&lf), nullptr));
+    EmfAdd(et, selectobject_set(font, eht));
+    EmfAdd(et, U_EMRSETTEXTCOLOR_set(colour));
+    EmfAdd(et, U_EMRSETBKMODE_set(U_TRANSPARENT));
+    std::vector<uint16_t> chars(text.begin(), text.end());
+    chars.push_back(0);
+    const auto n = static_cast<uint32_t>(text.size());
+    U_RECTL none{0, 0, -1, -1};
+    uint32_t* dx = dx_set(height, U_FW_BOLD, n);
+    char* block = emrtext_set(at, n, 2, chars.data(), U_ETO_NONE, none, dx);
+    EmfAdd(et, U_EMREXTTEXTOUTW_set(rectl_set(at, at), U_GM_COMPATIBLE, 1, 1, reinterpret_cast<PU_EMRTEXT>(block)));
+    std::free(block);
+    std::free(dx);
 }
