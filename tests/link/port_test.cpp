@@ -11,15 +11,7 @@ class PortTest : public ToolTest {
 protected:
     void SetUp() override {
         ToolTest::SetUp();
-        ComPara.PortName = "COM1";
-        ComPara.BaudRate = 57600;
-        ComPara.ByteSize = 8;
-        ComPara.StopBits = 1;
-        ComPara.Parity = "NONE";
-        ComPara.SendHead = "無し";
-        ComPara.SendDlmt = "CRLF";
-        ComPara.RecvDlmt = "CRLF";
-        ComPara.RecvTout = 100;
+        DefaultComPara();
         PortNotify = false;
     }
 };

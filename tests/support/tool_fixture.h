@@ -12,24 +12,10 @@
 #include "K_MsgBox.h"
 #include "K_WaveEdit.h"
 #include "KVX5.h"
+#include "link_fixture.h"
 #include "os/winbase.h"
 #include "responder.h"
 #include "tempdir.h"
-
-// Runs the GUI thread's events until the condition holds or ms have passed.
-template <class Pred>
-bool PumpUntil(Pred pred, int ms = 3000) {
-    std::uint32_t start = os::GetTickCount();
-    while (!pred()) {
-        if (os::GetTickCount() - start > static_cast<std::uint32_t>(ms)) return false;
-        Application->WaitMessages(5);
-    }
-    return true;
-}
-
-inline void Pump(int ms) {
-    PumpUntil([] { return false; }, ms);
-}
 
 inline void ResetLink() {
     ComPara = RS232C{};

@@ -1,7 +1,7 @@
 #include "K_Com.h"
 
-#include "K_Main.h"
 #include "os/winbase.h"
+#include "vcl/controls.h"
 #include "vcl/inifiles.h"
 #include "vcl/sysutils.h"
 
@@ -18,13 +18,7 @@ bool RecvAck = false;
 os::HANDLE PortHandle = os::INVALID_HANDLE_VALUE;
 TRecvThread* RecvThread = nullptr;
 
-namespace {
-
-void SetPortPanel(const std::string& text) {
-    if (frmMain) frmMain->PortPanel()->Text = text;
-}
-
-}  // namespace
+TLinkView* LinkView = nullptr;
 
 // ---------------------------------------------------------------- settings file
 
@@ -68,7 +62,7 @@ void WriteSettings() {
         ini.WriteInteger("WAVE", "W_Range_", WRange);
         ini.WriteInteger("WAVE", "L_Time__", LTime);
     } catch (const Exception&) {
-        if (frmMain) frmMain->FilePanel()->Text = "NG ... " + path;
+        if (LinkView) LinkView->ShowSettingsNotWritten(path);
     }
 }
 
@@ -121,7 +115,7 @@ bool OpenPort(bool startThread) {
     PortHandle = os::CreateFileA(device);
     if (PortHandle == os::INVALID_HANDLE_VALUE) {
         if (PortNotify) Application->MessageBox("INVALID HANDLE", "Comm Open", MB_OK | MB_ICONEXCLAMATION);
-        SetPortPanel(ComPara.PortName + ":OFF");
+        if (LinkView) LinkView->ShowPort(ComPara.PortName, true);
         ComPara.PortError = true;
         ComPara.PortOpen = false;
         ComPara.ThreadRunning = false;
@@ -183,9 +177,9 @@ void SendCommand(const std::string& text) {
     std::uint32_t written = 0;
     if (!os::WriteFile(PortHandle, frame.data(), static_cast<std::uint32_t>(frame.size()), written)) written = 0;
     if (written != frame.size()) {
-        if (frmMain)
-            frmMain->NoticePanel()->Text = "sendLen:" + CountText(static_cast<std::int32_t>(frame.size())) +
-                                           " ResultLen:" + CountText(static_cast<std::int32_t>(written));
+        if (LinkView)
+            LinkView->ShowNotice("sendLen:" + CountText(static_cast<std::int32_t>(frame.size())) +
+                                 " ResultLen:" + CountText(static_cast<std::int32_t>(written)));
     }
 }
 
@@ -210,4 +204,6 @@ void ReleasePortHandle() {
     os::CloseHandle(PortHandle);
 }
 
-void ShowPortName() { SetPortPanel(ComPara.PortName); }
+void ShowPortName() {
+    if (LinkView) LinkView->ShowPort(ComPara.PortName, false);
+}

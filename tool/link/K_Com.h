@@ -55,6 +55,26 @@ void ReadSettings();
 void WriteSettings();
 std::string SettingsPath();
 
+// What the board link shows the operator, and where: the main window
+// implements it. While none is set the link shows none of this.
+class TLinkView {
+public:
+    // The port's name; closed: the port did not open or was lost.
+    virtual void ShowPort(const std::string& name, bool closed) = 0;
+    // A note about a send (a short write).
+    virtual void ShowNotice(const std::string& text) = 0;
+    virtual void ShowSettingsNotWritten(const std::string& path) = 0;
+    // A finished line from the board, its control bytes made visible.
+    virtual void ShowReceivedLine(const std::string& text) = 0;
+    // Tells the operator, and returns when the operator has taken note.
+    virtual void ShowPortLost(const std::string& message) = 0;
+
+protected:
+    ~TLinkView() = default;
+};
+
+extern TLinkView* LinkView;
+
 class TRecvThread;
 
 extern os::HANDLE PortHandle;

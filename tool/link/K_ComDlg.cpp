@@ -1,19 +1,9 @@
 // The settings dialog and the COM-port search.
-#include <memory>
 #include <vector>
 
 #include "K_Com.h"
 #include "K_ComForm.h"
-#include "K_Main.h"
 #include "vcl/sysutils.h"
-
-void TfrmMain::mmFileComClick(TObject* Sender) {
-    ClosePort();
-    auto frmCom = std::make_unique<TfrmCom>(this);
-    if (frmCom->ShowModal() == mrOk) WriteSettings();
-    frmCom.reset();
-    if (ComPara.PortOpen) SendCommand("Version");
-}
 
 TfrmCom::TfrmCom(TComponent* Owner) : TForm(Owner) {
     CreateControls();

@@ -1,7 +1,6 @@
 // The receive thread: requests polls of the port on the GUI thread, cuts the
 // bytes into lines and watches the link.
 #include "K_Com.h"
-#include "K_Main.h"
 #include "os/winbase.h"
 #include "vcl/sysutils.h"
 
@@ -130,22 +129,17 @@ void TRecvThread::FlushLine() {
     std::string text = DisplayText(RecvBuf, RecvCount);
     RecvCount = 0;
     if (text.find("K-VX5") != std::string::npos) RecvAck = true;
-    if (frmMain) {
-        TMemoLines& lines = frmMain->memoRecv->Lines;
-        if (lines.Count() > 1000) lines.Clear();
-        lines.Add(text);
-    }
+    if (LinkView) LinkView->ShowReceivedLine(text);
     if (text.find("Kr:") != std::string::npos) RecvAck = true;
 }
 
 void TRecvThread::CloseOnError() {
     // The thread frees itself right after this call: nobody may wake it later.
     if (RecvThread == this) RecvThread = nullptr;
-    if (frmMain) frmMain->PortPanel()->Text = ComPara.PortName + ":OFF";
+    if (LinkView) LinkView->ShowPort(ComPara.PortName, true);
     ReleasePortHandle();
     ComPara.PortOpen = false;
     ComPara.ThreadRunning = false;
     ComPara.PortError = false;
-    Application->MessageBox(ComPara.PortName + " が閉じられました。\n通信設定をやり直して下さい。", "確認",
-                            MB_OK | MB_ICONEXCLAMATION);
+    if (LinkView) LinkView->ShowPortLost(ComPara.PortName + " が閉じられました。\n通信設定をやり直して下さい。");
 }

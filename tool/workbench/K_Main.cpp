@@ -1,13 +1,23 @@
 #include "K_Main.h"
 
+#include <memory>
+
 #include "K_Com.h"
+#include "K_ComForm.h"
 #include "K_Layout.h"
 #include "os/winbase.h"
 #include "vcl/sysutils.h"
 
 TfrmMain* frmMain = nullptr;
 
-TfrmMain::TfrmMain(TComponent* Owner) : TForm(Owner) { CreateControls(); }
+TfrmMain::TfrmMain(TComponent* Owner) : TForm(Owner) {
+    CreateControls();
+    LinkView = this;
+}
+
+TfrmMain::~TfrmMain() {
+    if (LinkView == this) LinkView = nullptr;
+}
 
 void TfrmMain::FormCreate(TObject* Sender) {
     std::int64_t age = os::FileAge(Application->ExeName);
@@ -48,6 +58,31 @@ void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
     WindowState = wsMinimized;
     WriteSettings();
     ClosePort();
+}
+
+void TfrmMain::mmFileComClick(TObject* Sender) {
+    ClosePort();
+    auto frmCom = std::make_unique<TfrmCom>(this);
+    if (frmCom->ShowModal() == mrOk) WriteSettings();
+    frmCom.reset();
+    if (ComPara.PortOpen) SendCommand("Version");
+}
+
+void TfrmMain::ShowPort(const std::string& name, bool closed) { PortPanel()->Text = closed ? name + ":OFF" : name; }
+
+void TfrmMain::ShowNotice(const std::string& text) { NoticePanel()->Text = text; }
+
+void TfrmMain::ShowSettingsNotWritten(const std::string& path) { FilePanel()->Text = "NG ... " + path; }
+
+// The pane is cleared first once it holds more than 1000 lines.
+void TfrmMain::ShowReceivedLine(const std::string& text) {
+    TMemoLines& lines = memoRecv->Lines;
+    if (lines.Count() > 1000) lines.Clear();
+    lines.Add(text);
+}
+
+void TfrmMain::ShowPortLost(const std::string& message) {
+    Application->MessageBox(message, "確認", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void TfrmMain::mmFileQuitClick(TObject* Sender) { Close(); }

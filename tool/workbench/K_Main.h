@@ -9,6 +9,7 @@
 #include "vcl/grids.h"
 #include "vcl/menus.h"
 #include "vcl/stdctrls.h"
+#include "K_Com.h"
 #include "K_Wave.h"
 
 namespace os {
@@ -17,9 +18,10 @@ class WholeFiles;
 
 inline constexpr const char* AppTitle = "MORKEL K-VX5 Tool";
 
-class TfrmMain : public TForm {
+class TfrmMain : public TForm, public TLinkView {
 public:
     explicit TfrmMain(TComponent* Owner);
+    ~TfrmMain() override;
 
     // Window description (K_Main_dfm.cpp).
     TMainMenu* MainMenu1;
@@ -96,8 +98,15 @@ public:
     void memoRecvDblClick(TObject* Sender);
     void btnTestClick(TObject* Sender);
 
-    // Settings dialog (K_ComDlg.cpp).
+    // Settings dialog.
     void mmFileComClick(TObject* Sender);
+
+    // What the board link shows: the status bar and the received-text pane.
+    void ShowPort(const std::string& name, bool closed) override;
+    void ShowNotice(const std::string& text) override;
+    void ShowSettingsNotWritten(const std::string& path) override;
+    void ShowReceivedLine(const std::string& text) override;
+    void ShowPortLost(const std::string& message) override;
 
     // Table file (K_TableFile.cpp).
     void mmFileOpenClick(TObject* Sender);
