@@ -4,8 +4,8 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QThread>
-#include <pthread.h>
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "vcl/controls.h"
 
@@ -58,10 +58,10 @@ void TThread::Resume() {
 }
 
 void TThread::Run() {
-    if (Priority == tpIdle) {
-        sched_param p{};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &p);
-    }
+    // Idle means the lowest share of the processor, not none: a thread of the
+    // idle scheduling class gets no time at all while the machine is busy, so
+    // its waits for input would run for as long as the load lasts.
+    if (Priority == tpIdle) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
     Execute();
     if (FreeOnTerminate) delete this;
 }

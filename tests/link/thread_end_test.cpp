@@ -2,9 +2,10 @@
 // touch it, nor its descriptors, once it may have gone.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <set>
 #include <string>
 #include <utility>
@@ -29,13 +30,14 @@ std::set<int> EventFds() {
     return fds;
 }
 
-// The receive thread is the process's only thread at idle priority.
+// The receive thread is the process's only thread at the lowest priority.
 bool IdleThreadAlive() {
     bool alive = false;
     DIR* d = opendir("/proc/self/task");
     while (dirent* e = readdir(d)) {
         int tid = std::atoi(e->d_name);
-        if (tid > 0 && sched_getscheduler(tid) == SCHED_IDLE) alive = true;
+        errno = 0;
+        if (tid > 0 && getpriority(PRIO_PROCESS, static_cast<id_t>(tid)) == 19 && errno == 0) alive = true;
     }
     closedir(d);
     return alive;
