@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QTranslator>
 #include <QWidget>
@@ -20,6 +21,8 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 #include <unistd.h>
 
 #include "vcl/controls.h"
@@ -118,7 +121,12 @@ public:
     bool ExecuteFileDialog(TOpenDialog& dialog) override { return ExecuteQtFileDialog(dialog); }
     bool ExecutePrintDialog(TPrintDialog& dialog) override { return ExecuteQtPrintDialog(dialog); }
     TMenuItem* Popup(TPopupMenu& menu, int x, int y) override {
+        // The pop-up runs its chosen item itself, once, after the menu has
+        // closed; the items' own trigger stays silent meanwhile.
+        std::vector<std::unique_ptr<QSignalBlocker>> quiet;
+        for (TMenuItem* item : menu.Items()) quiet.push_back(std::make_unique<QSignalBlocker>(item->Action()));
         QAction* a = menu.Menu()->exec(QPoint(x, y));
+        quiet.clear();
         if (!a) return nullptr;
         for (TMenuItem* item : menu.Items())
             if (item->Action() == a) return item;

@@ -8,8 +8,9 @@ TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {
     action_ = new QAction();
     QObject::connect(action_, &QAction::triggered, [this] { Click(); });
     Caption.Bind([this](const std::string& c) {
+        // A separator is a bare line; a text would be drawn beside it.
         action_->setSeparator(c == "-");
-        action_->setText(ToQ(c));
+        action_->setText(c == "-" ? QString() : ToQ(c));
     });
     Enabled.Bind([this](const bool& e) { action_->setEnabled(e); });
     Visible.Bind([this](const bool& v) { action_->setVisible(v); });

@@ -78,6 +78,13 @@ void MouseOn(QWidget* w, Mouse what, QPoint local, Qt::MouseButton b = Qt::LeftB
     QWindow* win = InputWindow(w);
     if (!win) return;
     QPoint p = InWindow(w, local);
+    // A button still down is one whose press opened a menu or a modal window
+    // and is waiting there; the hand lets it go before it presses again.
+    if ((what == Mouse::Press || what == Mouse::Click || what == Mouse::DClick) &&
+        QTestPrivate::qtestMouseButtons != Qt::NoButton) {
+        for (Qt::MouseButton held : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+            if (QTestPrivate::qtestMouseButtons & held) QTest::mouseRelease(win, held, Qt::NoModifier, p);
+    }
     switch (what) {
         case Mouse::Press: QTest::mousePress(win, b, Qt::NoModifier, p); break;
         case Mouse::Release: QTest::mouseRelease(win, b, Qt::NoModifier, p); break;
@@ -244,6 +251,17 @@ void QtOpenMenu(TForm& form, TMenuItem& title) {
 
 QWidget* QtOpenPopup() { return QApplication::activePopupWidget(); }
 
+int QtMenuRowHeight(TMenuItem& item) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    return menu ? menu->actionGeometry(item.Action()).height() : 0;
+}
+
+void QtCloseMenus() {
+    for (int i = 0; i < 10 && QApplication::activePopupWidget(); ++i)
+        KeyTo(QApplication::activePopupWidget(), Qt::Key_Escape, QString(QChar(27)));
+    QApplication::processEvents();
+}
+
 void QtChooseItem(TMenuItem& item) {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu) {
@@ -323,7 +341,7 @@ struct QtSteps::Impl {
     std::vector<std::string> missed, unexpected;
     QTimer timer;
     QDeadlineTimer deadline{kGiveUpMs};
-    int ran = 0;
+    bool starting = false;
 
     // Closes the open pop-up or modal window, oldest question last.
     static std::string CloseOpen() {
@@ -341,6 +359,7 @@ struct QtSteps::Impl {
     }
 
     void Tick() {
+        if (starting) return;
         if (steps.empty()) {
             std::string w = CloseOpen();
             if (!w.empty()) unexpected.push_back(w);
@@ -349,10 +368,16 @@ struct QtSteps::Impl {
         if (steps.front().ready()) {
             Step s = std::move(steps.front());
             steps.pop_front();
-            ++ran;
             deadline.setRemainingTime(kGiveUpMs);
-            // The act may open a modal loop of its own; the timer goes on inside it.
-            s.act();
+            // The act may open a modal loop of its own, and Qt does not fire
+            // a timer again inside its own handler: the act runs from a timer
+            // of its own, so that the steps go on inside that loop.
+            starting = true;
+            QTimer::singleShot(0, &timer, [this, act = std::move(s.act)] {
+                starting = false;
+                deadline.setRemainingTime(kGiveUpMs);
+                act();
+            });
             return;
         }
         if (deadline.hasExpired()) {
@@ -398,7 +423,7 @@ QtSteps& QtSteps::OnPopup(std::string what, std::function<void()> act) {
         std::move(what), [] { return QtOpenPopup() && QtOpenPopup()->isVisible(); }, std::move(act));
 }
 
-bool QtSteps::AllRan() const { return impl_->steps.empty() && impl_->missed.empty(); }
+bool QtSteps::AllRan() const { return impl_->steps.empty() && !impl_->starting && impl_->missed.empty(); }
 
 std::vector<std::string> QtSteps::Missed() const {
     std::vector<std::string> out = impl_->missed;

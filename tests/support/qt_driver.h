@@ -73,6 +73,10 @@ void QtOpenMenu(TForm& form, TMenuItem& title);
 void QtChooseItem(TMenuItem& item);
 // The open pop-up or drop-down menu, or null.
 QWidget* QtOpenPopup();
+// The height of the item's row in the open menu (0 when it is not there).
+int QtMenuRowHeight(TMenuItem& item);
+// Escape to each open menu until none is open.
+void QtCloseMenus();
 
 // The top-level window Qt holds modal now (a modal form or a message box), or null.
 QWidget* QtModalWindow();

@@ -53,3 +53,6 @@ private:
 };
 
 extern TfrmLayout* frmLayout;
+
+// A layout download is being sent.
+bool LayoutDownloadRunning();

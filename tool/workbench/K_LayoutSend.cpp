@@ -72,6 +72,8 @@ void SaveToLayoutFile(TfrmLayout* form) {
 
 }  // namespace
 
+bool LayoutDownloadRunning() { return Downloading; }
+
 void TfrmLayout::btnTableWriteClick(TObject* Sender) {
     if (Downloading) return;
     if (!ComPara.PortOpen) {

@@ -55,6 +55,12 @@ void TfrmMain::FormResize(TObject* Sender) {
 }
 
 void TfrmMain::FormClose(TObject* Sender, TCloseAction& Action) {
+    // The close box waits for a running download as Quit does: the port
+    // must not close under it.
+    if (LayoutDownloadRunning()) {
+        Action = caNone;
+        return;
+    }
     WindowState = wsMinimized;
     WriteSettings();
     ClosePort();
