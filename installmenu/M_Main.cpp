@@ -53,8 +53,13 @@ std::string Quoted(const std::string& path) {
 void TfrmMain::RunAndWait(const std::string& CommandLine) {
     // The caller's disabled button is drawn so before the wait holds the window.
     Application->ProcessMessages();
-    if (!os::CreateProcessAndWait(CommandLine))
-        Application->MessageBox("Can't Process Start!", "Warnning", MB_OK | MB_ICONEXCLAMATION);
+    if (os::CreateProcessAndWait(CommandLine)) {
+        // Clicks and keys given while the window waited would start an action
+        // again the moment its button comes back.
+        Application->DiscardInput();
+        return;
+    }
+    Application->MessageBox("Can't Process Start!", "Warnning", MB_OK | MB_ICONEXCLAMATION);
 }
 
 void TfrmMain::btnUSBClick(TObject* Sender) {
@@ -87,7 +92,12 @@ void TfrmMain::btnAppClick(TObject* Sender) {
     sBar->Panels(1)->Text = MenuSettings.AppFile;
 }
 
-void TfrmMain::btnDocClick(TObject* Sender) { RunAndWait("explorer.exe " + MenuSettings.DocPath); }
+void TfrmMain::btnDocClick(TObject* Sender) {
+    // Greyed while the viewer starts, as the other actions' buttons are.
+    btnDoc->Enabled = false;
+    RunAndWait("explorer.exe " + MenuSettings.DocPath);
+    btnDoc->Enabled = true;
+}
 
 void TfrmMain::btnCloseClick(TObject* Sender) { Close(); }
 

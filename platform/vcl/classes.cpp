@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include <cerrno>
+
 #include "os/filebytes.h"
+#include "os/wholefile.h"
 #include "vcl/sysutils.h"
 
 TComponent::TComponent(TComponent* AOwner) : owner_(AOwner) {
@@ -68,9 +71,15 @@ std::string TStrings::Text() const {
     return t;
 }
 
+std::string LoadFileBytes(const std::string& fileName) {
+    std::string data;
+    if (!os::ReadFileBytes(fileName, data))
+        throw EFOpenError("Cannot open file \"" + fileName + "\". " + (errno == EINVAL ? "Not a file" : os::SystemReason(errno)));
+    return data;
+}
+
 void TStrings::LoadFromFile(const std::string& fileName) {
-    std::string all;
-    if (!os::ReadFileBytes(fileName, all)) throw EFOpenError("Cannot open file \"" + fileName + "\"");
+    std::string all = LoadFileBytes(fileName);
     std::vector<std::string> lines;
     size_t start = 0;
     while (start < all.size()) {

@@ -105,3 +105,6 @@ class EFOpenError : public Exception {
 public:
     using Exception::Exception;
 };
+
+// The whole of a file; raises EFOpenError naming the file and the system's reason.
+std::string LoadFileBytes(const std::string& fileName);

@@ -166,6 +166,8 @@ QFont QtFont(const TFont& f, int pixelSize) {
 struct TControl::Impl {
     QPointer<QWidget> widget;
     std::unique_ptr<ControlFilter> filter;
+    bool refocus = false;           // the control had the focus when it was disabled
+    QPointer<QWidget> focusWentTo;  // and Qt passed it on to this one
 };
 
 TControl::TControl(TComponent* AOwner, QWidget* widget, bool autoParent) : TComponent(AOwner), impl_(new Impl) {
@@ -187,8 +189,18 @@ TControl::TControl(TComponent* AOwner, QWidget* widget, bool autoParent) : TComp
         if (Widget()) Widget()->setVisible(v);
         if (parent_ && Align() != alNone) parent_->Realign();
     });
+    // Qt passes the focus on from a control that is disabled; the control
+    // takes it back when enabled again, unless it has gone elsewhere since.
     Enabled.Bind([this](const bool& e) {
-        if (Widget()) Widget()->setEnabled(e);
+        QWidget* w = Widget();
+        if (!w) return;
+        bool hadFocus = !e && w->window()->focusWidget() == w;
+        w->setEnabled(e);
+        if (hadFocus) impl_->refocus = true, impl_->focusWentTo = w->window()->focusWidget();
+        if (e && impl_->refocus) {
+            if (w->window()->focusWidget() == impl_->focusWentTo) w->setFocus(Qt::OtherFocusReason);
+            impl_->refocus = false;
+        }
     });
     Align.Bind([this](const TAlign& a) {
         if (!parent_) return;
@@ -253,10 +265,11 @@ void TControl::SetFont(const TFont& f) {
     if (!Widget()) return;
     Widget()->setFont(QtFont(f, f.Height < 0 ? -f.Height : f.Height));
     if (f.Color != clWindowText) {
+        // A disabled control keeps the system's grey, whatever its font's colour.
         QPalette p = Widget()->palette();
-        p.setColor(QPalette::WindowText, ToQColor(f.Color));
-        p.setColor(QPalette::ButtonText, ToQColor(f.Color));
-        p.setColor(QPalette::Text, ToQColor(f.Color));
+        for (QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive})
+            for (QPalette::ColorRole r : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+                p.setColor(g, r, ToQColor(f.Color));
         Widget()->setPalette(p);
     }
 }

@@ -252,6 +252,10 @@ public:
     void Shutdown();
     void Terminate();
     void ProcessMessages();
+    // Handles the pending messages but drops the operator's clicks and keys
+    // among them: given while the program did not listen, they were meant
+    // for the window as it was then.
+    void DiscardInput();
     // Processes events, waiting up to ms for one to come (no busy waiting).
     void WaitMessages(int ms);
     int MessageBox(const std::string& text, const std::string& caption, int flags);

@@ -1,6 +1,6 @@
 #include "vcl/graphics.h"
 
-#include "os/filebytes.h"
+#include "vcl/classes.h"
 #include "vcl/metafile.h"
 
 #include <QBuffer>
@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QWidget>
 
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -38,13 +37,6 @@ TGraphicKind KindOf(const std::string& ext) {
     if (ext == "wmf" || ext == "emf") return gkMetafile;
     if (ext == "jpg" || ext == "jpeg") return gkJPEG;
     return gkNone;
-}
-
-std::string ReadWholeFile(const std::string& fileName) {
-    std::string data;
-    if (!os::ReadFileBytes(fileName, data))
-        throw EFOpenError("Cannot open file \"" + fileName + "\". " + (errno == EINVAL ? "Not a file" : std::strerror(errno)));
-    return data;
 }
 
 // ---------------------------------------------------------------- JPEG
@@ -190,7 +182,7 @@ void TPicture::LoadFromFile(const std::string& fileName) {
     std::string ext = LowerExt(fileName);
     TGraphicKind kind = KindOf(ext);
     if (kind == gkNone) throw EInvalidGraphic("Unknown picture file extension (." + ext + ")");
-    std::string bytes = ReadWholeFile(fileName);
+    std::string bytes = LoadFileBytes(fileName);
     try {
         impl_->image = Decode(kind, bytes);
     } catch (const EInvalidGraphic& e) {

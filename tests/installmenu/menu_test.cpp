@@ -190,16 +190,17 @@ TEST_F(Showing, EmptyDocumentsFolderHidesTheDocumentsPanel) {
 }
 
 TEST_F(Showing, MissingCommentFileStopsOnlyTheCommentAfterAllElse) {
-    // No such file, and an empty name that leaves the bare folder.
-    for (std::string comment : {"Gone.Txt", ""}) {
+    // No such file, and an empty name that leaves the bare folder: the box
+    // names the file and the system's reason.
+    const std::pair<std::string, std::string> cases[] = {{"Gone.Txt", "No such file or directory"}, {"", "Is a directory"}};
+    for (const auto& [comment, reason] : cases) {
         SCOPED_TRACE(comment);
         SetUp();
         LayDefaultMedium();
         WriteIni("[FILE]\r\nAPP_NAME=Named\r\nAPP_CMT_=cmt\r\nDOC_CMT_=doc\r\nUSB_CMT_=" + comment + "\r\n");
         Open();
         ASSERT_EQ(responder.Count("exception"), 1);
-        EXPECT_NE(responder.Last("exception")->text.find("Cannot open file \"" + UsbFolder() + comment + "\""),
-                  std::string::npos);
+        EXPECT_EQ(responder.Last("exception")->text, "Cannot open file \"" + UsbFolder() + comment + "\". " + reason);
         EXPECT_EQ(responder.Last("exception")->caption, MenuTitle);
         EXPECT_EQ(frmMain->gboxApp->Caption(), "Named");
         EXPECT_EQ(frmMain->lblApp->Caption(), "cmt");
@@ -273,7 +274,7 @@ TEST_F(Actions, PathsWithBlanksStayWhole) {
 
 // A program that holds until released, so the test can look at the window
 // while the menu waits for it: two named pipes, opened here for both ends so
-// that neither side blocks on opening.
+// that neither side blocks on opening. Each start is noted in ran.log.
 class HeldProgram {
 public:
     HeldProgram(const std::string& folder, const std::string& path) : started_(folder + "/started"), release_(folder + "/release") {
@@ -282,7 +283,8 @@ public:
         startedFd_ = open(started_.c_str(), O_RDWR | O_NONBLOCK);
         releaseFd_ = open(release_.c_str(), O_RDWR | O_NONBLOCK);
         fs::create_directories(fs::path(path).parent_path());
-        WriteFileBytes(path, "#!/bin/sh\necho go > '" + started_ + "'\nread x < '" + release_ + "'\n");
+        WriteFileBytes(path, "#!/bin/sh\nprintf '%s|\\n' \"$(basename \"$0\")\" >> '" + folder + "/ran.log'\necho go > '" +
+                                 started_ + "'\nread x < '" + release_ + "'\n");
         fs::permissions(path, fs::perms::owner_all);
     }
     ~HeldProgram() {
@@ -301,6 +303,13 @@ public:
             (void)n;
         });
     }
+    // Lets the next starts run through at once.
+    void ReleaseAhead(int starts) {
+        for (int i = 0; i < starts; ++i) {
+            ssize_t n = write(releaseFd_, "x\n", 2);
+            (void)n;
+        }
+    }
     std::atomic<bool> started{false};
 
 private:
@@ -308,21 +317,93 @@ private:
     int startedFd_, releaseFd_;
 };
 
+// Each action greys its own button while its program runs, and only that one.
 TEST_F(Actions, ButtonIsDisabledWhileItsProgramRuns) {
     LayDefaultMedium();
-    HeldProgram held(dir.path(), UsbFolder() + "VCP_V1.3.1_Setup.exe");
+    PathFront path(Folder() + "bin");
     Open();
-    std::atomic<bool> usbEnabled{true}, appEnabled{false};
+    struct Case {
+        TBitBtn* TfrmMain::*button;
+        std::string program;
+    } cases[] = {
+        {&TfrmMain::btnUSB, UsbFolder() + "VCP_V1.3.1_Setup.exe"},
+        {&TfrmMain::btnApp, Folder() + "pmvApp/Setup.exe"},
+        {&TfrmMain::btnDoc, Folder() + "bin/xdg-open"},
+    };
+    TBitBtn* buttons[] = {frmMain->btnUSB, frmMain->btnApp, frmMain->btnDoc};
+    int n = 0;
+    for (const Case& c : cases) {
+        TBitBtn* pressed = frmMain->*c.button;
+        SCOPED_TRACE(pressed->Caption());
+        std::string folder = dir / ("held" + std::to_string(n++));
+        fs::create_directories(folder);
+        HeldProgram held(folder, c.program);
+        std::vector<bool> enabled;
+        std::thread watcher = held.Watch([&] {
+            for (TBitBtn* b : buttons) enabled.push_back(b->Enabled());
+        });
+        pressed->Click();
+        watcher.join();
+        ASSERT_TRUE(held.started);
+        for (size_t i = 0; i < enabled.size(); ++i) EXPECT_EQ(enabled[i], buttons[i] != pressed) << buttons[i]->Caption();
+        EXPECT_TRUE(pressed->Enabled());
+    }
+}
+
+// Clicks given while a program runs wait in the window system's queue; once
+// it has ended they start nothing: neither the same action again on its
+// re-enabled button nor another one.
+TEST_F(Actions, ClicksGivenWhileAProgramRunsAreDropped) {
+    LayDefaultMedium();
+    HeldProgram held(dir.path(), Folder() + "pmvApp/Setup.exe");
+    Open();
+    auto clickApp = QueuedWindowClick(*frmMain->btnApp), clickUsb = QueuedWindowClick(*frmMain->btnUSB);
     std::thread watcher = held.Watch([&] {
-        usbEnabled = frmMain->btnUSB->Enabled();
-        appEnabled = frmMain->btnApp->Enabled();
+        // A start that should not come runs through instead of holding the test.
+        held.ReleaseAhead(3);
+        clickApp();
+        clickApp();
+        clickUsb();
     });
-    frmMain->btnUSB->Click();
+    WindowClick(*frmMain->btnApp);
     watcher.join();
     ASSERT_TRUE(held.started);
-    EXPECT_FALSE(usbEnabled);
-    EXPECT_TRUE(appEnabled) << "only the button of the action";
-    EXPECT_TRUE(frmMain->btnUSB->Enabled());
+    Application->ProcessMessages();
+    EXPECT_EQ(Ran(), "Setup.exe|\n") << "one start, nothing after it";
+    EXPECT_TRUE(frmMain->btnApp->Enabled());
+    // Input after the wait reaches the window again.
+    WindowClick(*frmMain->btnApp);
+    EXPECT_EQ(Ran(), "Setup.exe|\nSetup.exe|\n");
+}
+
+// After an action the focus is where the operator left it, so that Enter or
+// a blank runs the same action again, whichever button was pressed.
+TEST_F(Actions, FocusStaysOnThePressedButton) {
+    LayDefaultMedium();
+    fs::create_directories(Folder() + "bin");
+    WriteFileBytes(Folder() + "bin/xdg-open", "#!/bin/sh\nprintf 'viewer|\\n' >> '" + (dir / "ran.log") + "'\n");
+    fs::permissions(Folder() + "bin/xdg-open", fs::perms::owner_all);
+    PathFront path(Folder() + "bin");
+    Open();
+    struct Case {
+        TBitBtn* TfrmMain::*button;
+        int key;
+        const char* ran;
+    } cases[] = {
+        {&TfrmMain::btnUSB, 13, "VCP_V1.3.1_Setup.exe|\n"},
+        {&TfrmMain::btnApp, ' ', "Setup.exe|\n"},
+        {&TfrmMain::btnDoc, 13, "viewer|\n"},
+    };
+    for (const Case& c : cases) {
+        TBitBtn* b = frmMain->*c.button;
+        SCOPED_TRACE(b->Caption());
+        fs::remove(dir / "ran.log");
+        WindowClick(*b);
+        EXPECT_TRUE(b->Focused());
+        SimulateKey(*frmMain, c.key);
+        EXPECT_EQ(Ran(), std::string(c.ran) + c.ran) << "the key ran the same action";
+        EXPECT_TRUE(b->Focused());
+    }
 }
 
 TEST_F(Actions, SetupProgramThatCannotStartIsReportedAndTheButtonComesBack) {

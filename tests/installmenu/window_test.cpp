@@ -1,6 +1,7 @@
 // The program's start-up, real mouse input and the window's looks. Compiled
 // as UTF-8: it asks Qt whether the window is on the screen yet.
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QWidget>
@@ -67,6 +68,29 @@ TEST_F(StartUp, CommentBoxBlendsIntoItsGroup) {
     EXPECT_EQ(edit->palette().color(QPalette::Base), frmMain->gboxUSB->Widget()->palette().color(QPalette::Window));
     EXPECT_EQ(edit->focusPolicy() & Qt::TabFocus, 0);
     EXPECT_EQ(edit->lineWrapMode(), QPlainTextEdit::WidgetWidth);
+}
+
+// A disabled button is drawn greyed, also where its design fixes the text
+// colour: no pixel of it as dark as the enabled button's text.
+TEST_F(StartUp, DisabledButtonsLookDisabled) {
+    LayDefaultMedium();
+    Open();
+    auto darkPixels = [](TControl& c) {
+        QApplication::processEvents();
+        QImage img = c.Widget()->grab().toImage();
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) n += qGray(img.pixel(x, y)) < 96;
+        return n;
+    };
+    for (TBitBtn* b : {frmMain->btnUSB, frmMain->btnApp, frmMain->btnDoc}) {
+        SCOPED_TRACE(b->Caption());
+        EXPECT_GT(darkPixels(*b), 20) << "the enabled caption is dark";
+        b->Enabled = false;
+        EXPECT_EQ(darkPixels(*b), 0) << "the disabled caption is grey";
+        b->Enabled = true;
+        EXPECT_GT(darkPixels(*b), 20);
+    }
 }
 
 // Pictures for a person to look at when KVX5_SCREENSHOT_DIR names a folder.

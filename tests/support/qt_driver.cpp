@@ -37,8 +37,13 @@
 class QWindowSystemInterface {
 public:
     struct SynchronousDelivery {};
+    struct AsynchronousDelivery {};
     template <typename Delivery>
     static bool handleCloseEvent(QWindow* window);
+    template <typename Delivery>
+    static bool handleMouseEvent(QWindow* window, const QPointF& local, const QPointF& global, Qt::MouseButtons state,
+                                 Qt::MouseButton button, QEvent::Type type, Qt::KeyboardModifiers mods,
+                                 Qt::MouseEventSource source);
 };
 
 namespace {
@@ -461,6 +466,20 @@ QString FromUtf32(const std::u32string& text) {
 void WindowClickCell(TStringGrid& grid, int col, int row) { WindowClickAt(Table(grid)->viewport(), CellCentre(grid, col, row)); }
 
 void WindowClick(TControl& control) { WindowClickAt(control.Widget(), control.Widget()->rect().center()); }
+
+std::function<void()> QueuedWindowClick(TControl& control) {
+    QWidget* top = control.Widget()->window();
+    QWindow* w = WindowOf(control);
+    QPointF local = control.Widget()->mapTo(top, control.Widget()->rect().center());
+    QPointF global = top->mapToGlobal(local);
+    return [w, local, global] {
+        using Qwsi = QWindowSystemInterface;
+        Qwsi::handleMouseEvent<Qwsi::AsynchronousDelivery>(w, local, global, Qt::LeftButton, Qt::LeftButton,
+                                                           QEvent::MouseButtonPress, Qt::NoModifier, Qt::MouseEventNotSynthesized);
+        Qwsi::handleMouseEvent<Qwsi::AsynchronousDelivery>(w, local, global, Qt::NoButton, Qt::LeftButton,
+                                                           QEvent::MouseButtonRelease, Qt::NoModifier, Qt::MouseEventNotSynthesized);
+    };
+}
 
 void WindowType(TControl& control, const std::u32string& text) {
     QWindow* w = WindowOf(control);

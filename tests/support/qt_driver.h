@@ -125,6 +125,10 @@ private:
 void WindowClickCell(TStringGrid& grid, int col, int row);
 // A left click at the centre of a control.
 void WindowClick(TControl& control);
+// The same click as the window system queues it while the GUI thread is busy:
+// the call may run on any thread, and Qt delivers the click when the GUI
+// thread next reads its input. The place is taken now.
+std::function<void()> QueuedWindowClick(TControl& control);
 // One key press and release per character, each carrying that character.
 void WindowType(TControl& control, const std::u32string& text);
 enum class WindowKeyName { Enter, Left, End, Paste };  // Paste: Ctrl+V
