@@ -26,7 +26,11 @@ struct MainSpots {
     static constexpr int fileX = 30, fileY = 8;
     static int SendY(const XServer::Window& w) { return w.height - 203; }
     static constexpr int sendX = 44, boxX = 200;
+    static constexpr int layoutX = 234, layoutY = 33;
 };
+
+// The layout window's "Cell 削除" button, from its corner.
+constexpr int kLayoutDelX = 664 - 4 - 75 + 37, kLayoutDelY = 4 + 12;
 
 const char* const kSettingsTitle = "通信ﾊﾟﾗﾒｰﾀ設定";
 
@@ -142,6 +146,22 @@ TEST_F(RealProgram, WindowTitlesAreExactlyTheCaptions) {
     XServer::Window box;
     ASSERT_TRUE(x.WaitFor([&] { return OtherWindow(SjisToUtf8("確認"), &box); }));
     EXPECT_EQ(box.title, SjisToUtf8("確認"));
+    ASSERT_TRUE(x.WaitFocus(box));
+    x.Key("Return");
+    ASSERT_TRUE(x.WaitFor([&] { return !OtherWindow(SjisToUtf8("確認")); }));
+
+    // The layout window and its choice box.
+    std::string layoutTitle = SjisToUtf8(std::string(AppTitle) + " [ Remocon Setteing ]");
+    x.ClickIn(main, MainSpots::layoutX, MainSpots::layoutY);
+    XServer::Window layout;
+    ASSERT_TRUE(x.WaitWindow(layoutTitle, &layout)) << "no layout window";
+    EXPECT_EQ(layout.title, layoutTitle);
+    x.ClickIn(layout, kLayoutDelX, kLayoutDelY);
+    XServer::Window choice;
+    ASSERT_TRUE(x.WaitWindow("frmMsgBox", &choice)) << "no choice box";
+    EXPECT_EQ(choice.title, "frmMsgBox");
+    x.CloseBox(choice);
+    ASSERT_TRUE(x.WaitGone("frmMsgBox"));
 }
 
 // A save onto a full disk, chosen in the real save dialog: the box that names
