@@ -347,6 +347,7 @@ struct QtSteps::Impl {
     QTimer timer;
     QDeadlineTimer deadline{kGiveUpMs};
     bool starting = false;
+    QPointer<QWidget> lastWorkedOn;
 
     // Closes the open pop-up or modal window, oldest question last.
     static std::string CloseOpen() {
@@ -363,9 +364,18 @@ struct QtSteps::Impl {
         return "";
     }
 
+    // The pop-up or modal window on top now, or null.
+    static QWidget* OnTop() {
+        if (QWidget* p = QApplication::activePopupWidget()) return p;
+        return QtModalWindow();
+    }
+
     void Tick() {
         if (starting) return;
+        // The window the last step worked on may take a moment to go after it.
+        if (lastWorkedOn && !lastWorkedOn->isVisible()) lastWorkedOn = nullptr;
         if (steps.empty()) {
+            if (OnTop() && OnTop() == lastWorkedOn) return;
             std::string w = CloseOpen();
             if (!w.empty()) unexpected.push_back(w);
             return;
@@ -380,6 +390,7 @@ struct QtSteps::Impl {
             starting = true;
             QTimer::singleShot(0, &timer, [this, act = std::move(s.act)] {
                 starting = false;
+                lastWorkedOn = OnTop();
                 deadline.setRemainingTime(kGiveUpMs);
                 act();
             });
