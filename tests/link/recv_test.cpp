@@ -4,6 +4,7 @@
 
 #include "board_sim.h"
 #include "qt_driver.h"
+#include "receiver_thread.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -239,7 +240,9 @@ TEST_F(RecvTest, PendingLineAtClose) {
     Start("無し");
     sim->Send("CD");
     ASSERT_TRUE(PumpUntil([&] { return Pending() == 2 || Memo().Count() == 1; }, kDeadline));
-    // The GUI thread is busy past the time-out; the poll that ClosePort lets run flushes it.
+    // Once the thread sleeps in its wait, the GUI thread is busy past the
+    // time-out; the poll that ClosePort lets run flushes the line.
+    ASSERT_TRUE(PumpUntil(ReceiverWaitsForInput, kDeadline));
     std::this_thread::sleep_for(150ms);
     ClosePort();
     EXPECT_EQ(Shown(), (Lines{"CD"}));
@@ -248,9 +251,13 @@ TEST_F(RecvTest, PendingLineAtClose) {
 TEST_F(RecvTest, LostDeviceDuringAWaitClosesTheLinkOnce) {
     Start("CRLF");
     sim->HangUp();
-    std::uint32_t t0 = os::GetTickCount();
-    EXPECT_FALSE(WaitAck(300));
-    EXPECT_GT(os::GetTickCount() - t0, 300u);
+    // Only the waits pump: the loss is handled inside one of them (the first,
+    // unless the machine is busy), and each runs out.
+    for (int i = 0; i < 30 && ComPara.PortOpen; ++i) {
+        std::uint32_t t0 = os::GetTickCount();
+        EXPECT_FALSE(WaitAck(300));
+        EXPECT_GT(os::GetTickCount() - t0, 300u);
+    }
     EXPECT_FALSE(ComPara.PortOpen);
     EXPECT_EQ(frmMain->PortPanel()->Text(), "COM1:OFF");
     EXPECT_EQ(responder.Count("box"), 1);

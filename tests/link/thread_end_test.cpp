@@ -2,15 +2,14 @@
 // touch it, nor its descriptors, once it may have gone.
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <set>
 #include <string>
 #include <utility>
 
 #include "board_sim.h"
+#include "receiver_thread.h"
 #include "tool_fixture.h"
 
 namespace {
@@ -30,18 +29,7 @@ std::set<int> EventFds() {
     return fds;
 }
 
-// The receive thread is the process's only thread at the lowest priority.
-bool IdleThreadAlive() {
-    bool alive = false;
-    DIR* d = opendir("/proc/self/task");
-    while (dirent* e = readdir(d)) {
-        int tid = std::atoi(e->d_name);
-        errno = 0;
-        if (tid > 0 && getpriority(PRIO_PROCESS, static_cast<id_t>(tid)) == 19 && errno == 0) alive = true;
-    }
-    closedir(d);
-    return alive;
-}
+bool IdleThreadAlive() { return !LowestPriorityThreads().empty(); }
 
 class ThreadEndTest : public ToolTest {
 protected:
@@ -73,7 +61,13 @@ TEST_F(ThreadEndTest, CloseGoesOnAfterTheThreadHasFreedItself) {
         ASSERT_TRUE(PumpUntil(IdleThreadAlive));
         const std::set<int> running = EventFds();
         responder.log.clear();
-        if (c.hangUp) sim->HangUp();
+        if (c.hangUp) {
+            // The thread waits for input when the board goes, so a poll of its
+            // own follows the hang-up (its polls run only when this thread pumps).
+            ASSERT_TRUE(PumpUntil(ReceiverWaitsForInput, 10000));
+            sim->HangUp();
+            ASSERT_TRUE(os::WaitCommInput(PortHandle, 10000));
+        }
 
         int pipeRead = -1, reused = -1;
         bool fired = false, ended = false;
