@@ -44,6 +44,12 @@ protected:
         exe = dir / "KVX5";
         std::filesystem::copy_file(KVX5_BINARY, exe);
         sim = std::make_unique<BoardSim>(dir / "ports", "COM1");
+        Start();
+    }
+
+    // Starts the program; returns with its main window shown and the start-up request taken.
+    void Start() {
+        program.reset();
         program = std::make_unique<XProgram>(
             x, exe, std::vector<std::string>{"KVX5_PORT_DIR=" + (dir / "ports"), "XDG_RUNTIME_DIR=" + (dir / "run")});
         ASSERT_TRUE(x.WaitWindow(SjisToUtf8(AppTitle), &main)) << "the main window never came";
@@ -83,19 +89,16 @@ protected:
 // Each way of ending the settings dialog leaves the main window working: its
 // send button answers (on a closed port with the question to set it, on an
 // open one by sending the box's text) and its close box ends the program.
-TEST_F(RealProgram, AfterTheSettingsDialogTheMainWindowTakesInputAndItsCloseBoxEndsTheProgram) {
-    struct Way {
-        const char* name;
-        std::function<void(XServer&, const XServer::Window&)> close;
-        bool portOpen;
-    };
-    const Way ways[] = {
-        {"cancel button", [](XServer& x, const XServer::Window& d) { x.ClickIn(d, 288 + 37, 168 + 12); }, false},
-        {"close box", [](XServer& x, const XServer::Window& d) { x.CloseBox(d); }, false},
-        {"set button", [](XServer& x, const XServer::Window& d) { x.ClickIn(d, 208 + 37, 168 + 12); }, true},
-    };
-    for (const Way& way : ways) {
-        SCOPED_TRACE(way.name);
+// Each way runs in a program of its own.
+struct SettingsWay {
+    const char* name;
+    void (*close)(XServer&, const XServer::Window&);
+    bool portOpen;
+};
+
+class SettingsDialogEnds : public RealProgram {
+protected:
+    void EndAndWork(const SettingsWay& way) {
         MenuItem("c");
         XServer::Window dialog;
         ASSERT_TRUE(x.WaitWindow(SjisToUtf8(kSettingsTitle), &dialog)) << "no settings dialog";
@@ -108,7 +111,6 @@ TEST_F(RealProgram, AfterTheSettingsDialogTheMainWindowTakesInputAndItsCloseBoxE
             x.Type("Ping");
             x.ClickIn(main, MainSpots::sendX, sendY);
             EXPECT_TRUE(sim->WaitFor("Ping\r\n", std::chrono::milliseconds(kXGiveUpMs))) << "the send button did not answer";
-            sim->ClearReceived();
         } else {
             x.ClickIn(main, MainSpots::sendX, sendY);
             XServer::Window box;
@@ -118,12 +120,30 @@ TEST_F(RealProgram, AfterTheSettingsDialogTheMainWindowTakesInputAndItsCloseBoxE
             x.Key("Return");
             ASSERT_TRUE(x.WaitFor([&] { return !OtherWindow(SjisToUtf8("確認")); }));
         }
+        x.CloseBox(main);
+        int status = 0;
+        ASSERT_TRUE(program->WaitExit(&status)) << "the close box did not end the program";
+        EXPECT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
     }
-    x.CloseBox(main);
-    int status = 0;
-    ASSERT_TRUE(program->WaitExit(&status)) << "the close box did not end the program";
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+};
+
+TEST_F(SettingsDialogEnds, TheMainWindowTakesInputAfterwardsAndItsCloseBoxEndsTheProgram) {
+    const SettingsWay ways[] = {
+        {"cancel button", [](XServer& x, const XServer::Window& d) { x.ClickIn(d, 288 + 37, 168 + 12); }, false},
+        {"close box", [](XServer& x, const XServer::Window& d) { x.CloseBox(d); }, false},
+        {"set button", [](XServer& x, const XServer::Window& d) { x.ClickIn(d, 208 + 37, 168 + 12); }, true},
+    };
+    bool first = true;
+    for (const SettingsWay& way : ways) {
+        SCOPED_TRACE(way.name);
+        if (!first) {
+            Start();
+            if (HasFatalFailure()) return;
+        }
+        first = false;
+        EndAndWork(way);
+    }
 }
 
 // The desktop shows each window's own caption and nothing after it.
