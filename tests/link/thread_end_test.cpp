@@ -48,9 +48,14 @@ protected:
 TEST_F(ThreadEndTest, CloseGoesOnAfterTheThreadHasFreedItself) {
     struct Case {
         const char* name;
-        bool hangUp;  // the board is unplugged just before the close
+        bool hangUp;     // the board is unplugged just before the close
+        bool sendAfter;  // ... or once the thread has gone, and a line is sent then
     };
-    const Case cases[] = {{"close", false}, {"close right after a hang-up", true}};
+    const Case cases[] = {
+        {"close", false, false},
+        {"close right after a hang-up", true, false},
+        {"a send that finds the port lost while the close waits", false, true},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         sim = std::make_unique<BoardSim>(PortDir(), "COM1");
@@ -90,6 +95,10 @@ TEST_F(ThreadEndTest, CloseGoesOnAfterTheThreadHasFreedItself) {
                 dup2(p[1], reused);
                 close(p[1]);
             }
+            if (c.sendAfter) {
+                sim->HangUp();
+                SendCommand("Ver");
+            }
         });
         ClosePort();
         SetTerminateObserver(nullptr);
@@ -103,10 +112,11 @@ TEST_F(ThreadEndTest, CloseGoesOnAfterTheThreadHasFreedItself) {
         EXPECT_FALSE(ComPara.PortOpen);
         EXPECT_FALSE(ComPara.ThreadRunning);
         EXPECT_EQ(responder.Count("box"), c.hangUp ? 1 : 0) << "a lost port is reported once";
+        EXPECT_EQ(responder.Count("message"), c.sendAfter ? 1 : 0) << "the send's own report";
         EXPECT_EQ(frmMain->PortPanel()->Text(), c.hangUp ? "COM1:OFF" : "COM1");
         // Sending after the close is quiet.
         SendCommand("Ver");
-        EXPECT_EQ(responder.log.size(), c.hangUp ? 1u : 0u);
+        EXPECT_EQ(responder.log.size(), c.hangUp || c.sendAfter ? 1u : 0u);
         TearDown();
         SetUp();
     }
