@@ -44,6 +44,84 @@ std::string Utf8Title(Display* d, ::Window w) {
     return out;
 }
 
+// The program's own window: a window manager's frame holds it, and marks it
+// with WM_STATE; without a window manager the top-level window is the client.
+::Window ClientOf(Display* d, ::Window w, int depth = 0) {
+    Atom wmState = XInternAtom(d, "WM_STATE", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, wmState, 0, 0, False, AnyPropertyType, &type, &format, &n, &after, &data) == Success) {
+        if (data) XFree(data);
+        if (type != None) return w;
+    }
+    if (depth > 3) return 0;
+    ::Window root, parent, *kids = nullptr;
+    unsigned int k = 0;
+    ::Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &kids, &k)) {
+        for (unsigned int j = 0; j < k && !found; ++j) found = ClientOf(d, kids[j], depth + 1);
+        if (kids) XFree(kids);
+    }
+    return found;
+}
+
+std::vector<unsigned long> WindowList(Display* d, ::Window w, const char* property) {
+    Atom prop = XInternAtom(d, property, False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(d, w, prop, 0, 4096, False, AnyPropertyType, &type, &format, &n, &after, &data) == Success &&
+        data) {
+        if (format == 32) {
+            auto* v = reinterpret_cast<unsigned long*>(data);
+            out.assign(v, v + n);
+        }
+        XFree(data);
+    }
+    return out;
+}
+
+std::vector<std::string> AtomNames(Display* d, ::Window w, const char* property) {
+    std::vector<std::string> out;
+    for (unsigned long a : WindowList(d, w, property)) {
+        char* name = XGetAtomName(d, static_cast<Atom>(a));
+        if (name) {
+            out.push_back(name);
+            XFree(name);
+        }
+    }
+    return out;
+}
+
+pid_t Spawn(const std::string& display, const char* exe, const std::vector<const char*>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        std::vector<char*> argv{const_cast<char*>(exe)};
+        for (const char* a : args) argv.push_back(const_cast<char*>(a));
+        argv.push_back(nullptr);
+        execvp(exe, argv.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+void End(pid_t& pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
 }  // namespace
 
 XServer::XServer(int width, int height) {
@@ -92,12 +170,72 @@ XServer::XServer(int width, int height) {
     if (!XTestQueryExtension(display_, &ev, &er, &maj, &min)) error_ = "the server has no XTest";
 }
 
-XServer::~XServer() {
+XServer::~XServer() { Stop(); }
+
+void XServer::Stop() {
+    End(wmPid_);
     if (display_) XCloseDisplay(display_);
-    if (pid_ > 0) {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+    display_ = nullptr;
+    End(pid_);
+}
+
+bool XServer::StartWindowManager() {
+    if (!display_) return false;
+    wmPid_ = Spawn(name_, "openbox", {"--sm-disable"});
+    if (wmPid_ < 0) return false;
+    // The manager is in charge once it names itself on the root window and
+    // keeps the list of the windows it manages.
+    return WaitFor([&] {
+        int status = 0;
+        if (waitpid(wmPid_, &status, WNOHANG) == wmPid_) {
+            wmPid_ = -1;
+            error_ = "openbox did not start (is it installed?)";
+            return true;
+        }
+        std::vector<unsigned long> check = WindowList(display_, DefaultRootWindow(display_), "_NET_SUPPORTING_WM_CHECK");
+        return !check.empty() && check[0] != 0;
+    }) && wmPid_ > 0;
+}
+
+XServer::Window XServer::Describe(unsigned long id, bool overrideRedirect) {
+    Window w;
+    w.id = id;
+    w.title = Utf8Title(display_, id);
+    w.overrideRedirect = overrideRedirect;
+    XWindowAttributes a;
+    if (XGetWindowAttributes(display_, id, &a)) {
+        ::Window child;
+        XTranslateCoordinates(display_, id, DefaultRootWindow(display_), 0, 0, &w.x, &w.y, &child);
+        w.width = a.width;
+        w.height = a.height;
     }
+    XClassHint hint{};
+    if (XGetClassHint(display_, id, &hint)) {
+        w.instance = hint.res_name ? hint.res_name : "";
+        w.windowClass = hint.res_class ? hint.res_class : "";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+    }
+    return w;
+}
+
+std::vector<XServer::Window> XServer::Stacking() {
+    std::vector<Window> out;
+    if (!display_) return out;
+    XSync(display_, False);
+    for (unsigned long id : WindowList(display_, DefaultRootWindow(display_), "_NET_CLIENT_LIST_STACKING")) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display_, id, &a) && a.map_state == IsViewable) out.push_back(Describe(id, false));
+    }
+    return out;
+}
+
+std::vector<std::string> XServer::AllowedActions(const Window& w) {
+    return display_ ? AtomNames(display_, w.id, "_NET_WM_ALLOWED_ACTIONS") : std::vector<std::string>{};
+}
+
+std::vector<unsigned long> XServer::MotifHints(const Window& w) {
+    return display_ ? WindowList(display_, w.id, "_MOTIF_WM_HINTS") : std::vector<unsigned long>{};
 }
 
 void XServer::Flush() {
@@ -115,17 +253,9 @@ std::vector<XServer::Window> XServer::Windows() {
         XWindowAttributes a;
         if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable) continue;
         // A window manager's frame holds the program's window.
-        ::Window client = children[i];
-        std::string title = Utf8Title(display_, client);
-        if (title.empty()) {
-            ::Window r2, p2, *kids = nullptr;
-            unsigned int k = 0;
-            if (XQueryTree(display_, client, &r2, &p2, &kids, &k)) {
-                for (unsigned int j = 0; j < k && title.empty(); ++j) title = Utf8Title(display_, kids[j]);
-                if (kids) XFree(kids);
-            }
-        }
-        out.push_back({client, title, a.x, a.y, a.width, a.height, a.override_redirect != 0});
+        ::Window client = a.override_redirect ? children[i] : ClientOf(display_, children[i]);
+        if (!client) client = children[i];
+        out.push_back(Describe(client, a.override_redirect != 0));
     }
     if (children) XFree(children);
     return out;
@@ -212,6 +342,32 @@ void XServer::Click(int x, int y, int button) {
     Flush();
 }
 
+void XServer::DoubleClick(int x, int y) {
+    MoveTo(x, y);
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+        XFlush(display_);
+        XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+        XFlush(display_);
+    }
+    Flush();
+}
+
+void XServer::Drag(int fromX, int fromY, int toX, int toY) {
+    MoveTo(fromX, fromY);
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    Flush();
+    const int steps = 10;
+    for (int i = 1; i <= steps; ++i) MoveTo(fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    Flush();
+}
+
+int XServer::FrameTop(const Window& w) {
+    std::vector<unsigned long> extents = WindowList(display_, w.id, "_NET_FRAME_EXTENTS");
+    return extents.size() == 4 ? static_cast<int>(extents[2]) : 0;
+}
+
 void XServer::Key(const std::string& keysym, bool alt) { Press(XStringToKeysym(keysym.c_str()), alt); }
 
 void XServer::Press(unsigned long keysym, bool alt) {
@@ -249,6 +405,17 @@ void XServer::CloseBox(const Window& w) {
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(display_, w.id, False, NoEventMask, &e);
     Flush();
+}
+
+std::string XServer::Pixels(const Window& w, int x, int y, int width, int height) {
+    if (!display_) return "";
+    XImage* img = XGetImage(display_, DefaultRootWindow(display_), w.x + x, w.y + y, width, height, AllPlanes, ZPixmap);
+    if (!img) return "";
+    std::string out;
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) out += std::to_string(XGetPixel(img, i, j)) + ",";
+    XDestroyImage(img);
+    return out;
 }
 
 bool XServer::Screenshot(const std::string& path) {

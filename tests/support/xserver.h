@@ -33,8 +33,21 @@ public:
         std::string title;  // UTF-8, as the window gives it to the desktop
         int x = 0, y = 0, width = 0, height = 0;
         bool overrideRedirect = false;  // menus and other pop-ups
+        std::string instance, windowClass;  // WM_CLASS
     };
-    // Every shown top-level window, bottom first.
+    // Ends the server now, under the programs that use it.
+    void Stop();
+    // Starts openbox on the server and waits until it manages the windows
+    // (false, with the reason in Error(), when it does not start).
+    bool StartWindowManager();
+    // The managed windows in the window manager's stacking order, bottom first.
+    std::vector<Window> Stacking();
+    // The window manager's _NET_WM_ALLOWED_ACTIONS for the window, by atom name.
+    std::vector<std::string> AllowedActions(const Window& w);
+    // The window's own _MOTIF_WM_HINTS: flags, functions, decorations, ...
+    std::vector<unsigned long> MotifHints(const Window& w);
+    // Every shown top-level window, bottom first (inside a window manager's
+    // frame, the program's own window and its place on the screen).
     std::vector<Window> Windows();
     // The shown window whose title starts with the prefix (UTF-8).
     bool Find(const std::string& titlePrefix, Window* out = nullptr);
@@ -55,16 +68,26 @@ public:
     void Key(const std::string& keysym, bool alt = false);
     // Printable ASCII, Shift where the character needs it.
     void Type(const std::string& ascii);
+    void DoubleClick(int x, int y);
+    void DoubleClickIn(const Window& w, int x, int y) { DoubleClick(w.x + x, w.y + y); }
+    // Presses the left button at one point, moves with it held and lets go at another.
+    void Drag(int fromX, int fromY, int toX, int toY);
+    // Height of the window manager's title bar and frame above the window (0 without one).
+    int FrameTop(const Window& w);
     // What a window manager sends when its close box is clicked.
     void CloseBox(const Window& w);
 
+    // What the screen shows in a rectangle of the window, to compare with later.
+    std::string Pixels(const Window& w, int x, int y, int width, int height);
     // Saves the whole screen as a PNG.
     bool Screenshot(const std::string& path);
 
 private:
     void Flush();
     void Press(unsigned long keysym, bool alt);
+    Window Describe(unsigned long id, bool overrideRedirect);
     pid_t pid_ = -1;
+    pid_t wmPid_ = -1;
     _XDisplay* display_ = nullptr;
     std::string name_;
     std::string error_;
