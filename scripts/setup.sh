@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ pkg-config qt6-base-dev libjpeg62-turbo-dev libuemf-dev libgtest-dev googletest
-          fonts-ipafont-gothic fonts-dejavu-core xdg-utils xvfb libx11-dev libxtst-dev qt6-translations-l10n)
+          fonts-ipafont-gothic fonts-dejavu-core xdg-utils xvfb libx11-dev libxtst-dev qt6-translations-l10n openbox)
 
 missing=()
 for p in "${packages[@]}"; do

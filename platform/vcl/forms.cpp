@@ -16,6 +16,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 #include <QTranslator>
+#include <QWindow>
 #include <QWidget>
 #include <cerrno>
 #include <climits>
@@ -24,6 +25,7 @@
 #include <memory>
 #include <vector>
 #include <unistd.h>
+#include <vector>
 
 #include "vcl/controls.h"
 #include "vcl/dialogs.h"
@@ -72,6 +74,34 @@ protected:
     }
 };
 
+// While a modal window is up, the stay-on-top forms stand below it: a window
+// that covers the one holding the input, and is itself blocked, leaves the
+// operator stuck. They are on top again when the last modal window closes.
+class TopMostsLowered {
+public:
+    explicit TopMostsLowered(QWidget* modal = nullptr) {
+        if (depth_++ > 0) return;
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* fw = dynamic_cast<FormWidget*>(w);
+            if (!fw || fw == modal || !fw->form || !fw->form->StayOnTop() || !fw->isVisible() || !fw->windowHandle()) continue;
+            fw->windowHandle()->setFlags(fw->windowFlags() & ~Qt::WindowStaysOnTopHint);
+            lowered_.push_back(fw);
+        }
+    }
+    ~TopMostsLowered() {
+        if (--depth_ > 0) return;
+        for (const QPointer<QWidget>& w : lowered_)
+            if (w && w->windowHandle()) w->windowHandle()->setFlags(w->windowFlags());
+        lowered_.clear();
+    }
+    TopMostsLowered(const TopMostsLowered&) = delete;
+    TopMostsLowered& operator=(const TopMostsLowered&) = delete;
+
+private:
+    static inline int depth_ = 0;
+    static inline std::vector<QPointer<QWidget>> lowered_;
+};
+
 class QtSeam : public TModalSeam {
 public:
     int MessageBox(const std::string& text, const std::string& caption, int flags) override {
@@ -90,6 +120,7 @@ public:
             case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
             default: box.setStandardButtons(QMessageBox::Ok); break;
         }
+        TopMostsLowered lowered;
         switch (box.exec()) {
             case QMessageBox::Ok: return IDOK;
             case QMessageBox::Yes: return IDYES;
@@ -105,6 +136,7 @@ public:
     }
     int ShowModal(TForm& form) override {
         QWidget* w = form.Widget();
+        TopMostsLowered lowered(w);
         w->setWindowModality(Qt::ApplicationModal);
         form.Show();
         QPointer<QWidget> guard(w);
@@ -118,8 +150,14 @@ public:
         }
         return form.ModalResult;
     }
-    bool ExecuteFileDialog(TOpenDialog& dialog) override { return ExecuteQtFileDialog(dialog); }
-    bool ExecutePrintDialog(TPrintDialog& dialog) override { return ExecuteQtPrintDialog(dialog); }
+    bool ExecuteFileDialog(TOpenDialog& dialog) override {
+        TopMostsLowered lowered;
+        return ExecuteQtFileDialog(dialog);
+    }
+    bool ExecutePrintDialog(TPrintDialog& dialog) override {
+        TopMostsLowered lowered;
+        return ExecuteQtPrintDialog(dialog);
+    }
     TMenuItem* Popup(TPopupMenu& menu, int x, int y) override {
         // The pop-up runs its chosen item itself, once, after the menu has
         // closed; the items' own trigger stays silent meanwhile.
@@ -192,7 +230,10 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, NewFormWidget(), false), 
     auto flags = [this](const auto&) {
         Qt::WindowFlags f = Qt::Window;
         if (BorderStyle() == bsNone) f |= Qt::FramelessWindowHint;
-        if (BorderStyle() == bsDialog) f = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint;
+        // A dialog border: title and close box only, and a fixed size.
+        if (BorderStyle() == bsDialog)
+            f = Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         if (StayOnTop()) f |= Qt::WindowStaysOnTopHint;
         bool vis = Widget()->isVisible();
         Widget()->setWindowFlags(f);

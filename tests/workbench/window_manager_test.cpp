@@ -33,6 +33,10 @@ struct MainSpots {
     static constexpr int commentX = 230;
 };
 
+bool Overlap(const XServer::Window& a, const XServer::Window& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+}
+
 // The tool's folder: the program file, its port folder and a private runtime
 // folder (the single-instance name lives there).
 struct ToolFolder {
@@ -49,6 +53,204 @@ struct ToolFolder {
     TempDir dir;
     std::string exe;
 };
+
+class ManagedDesktop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x.Ok()) << x.Error();
+        ASSERT_TRUE(x.StartWindowManager()) << x.Error();
+        // No board: the port stays closed, so the send button asks to set it.
+        program = std::make_unique<XProgram>(x, tool.exe, tool.Env());
+        ASSERT_TRUE(x.WaitWindow(SjisToUtf8(AppTitle), &main)) << "the main window never came";
+        ASSERT_TRUE(x.WaitFor([&] { return x.FrameTop(main) > 0; })) << "openbox does not manage the window";
+    }
+
+    // The main window where the window manager has put it.
+    const XServer::Window& Main() { return main = Now(main); }
+
+    void FileMenuItem(const char* mnemonic) {
+        x.ClickIn(Main(), MainSpots::fileX, MainSpots::fileY);
+        ASSERT_TRUE(x.WaitPopup()) << "the File menu did not open";
+        x.Key(mnemonic);
+    }
+
+    void TearDown() override {
+        if (HasFailure())
+            x.Screenshot(std::string(::testing::TempDir()) + "/" +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png");
+    }
+
+    // The window as it stands now.
+    XServer::Window Now(const XServer::Window& w) {
+        for (const auto& v : x.Windows())
+            if (v.id == w.id) return v;
+        return w;
+    }
+
+    std::string TopTitle() {
+        std::vector<XServer::Window> s = x.Stacking();
+        return s.empty() ? "" : s.back().title;
+    }
+
+    // Analysis-log mode by a double-click on the status bar, then the table's
+    // pop-up item for the wave dialog.
+    void OpenWaveDialog() {
+        ASSERT_TRUE(x.WaitFocus(Main())) << "the main window does not take the keys";
+        // The mode shows its mark in the status bar's second panel. A double-click
+        // that the machine's load split into two clicks is given again.
+        auto mark = [&] { return x.Pixels(main, 84, MainSpots::StatusY(main) - 6, 50, 12); };
+        const std::string off = mark();
+        ASSERT_TRUE(x.WaitFor([&] {
+            x.DoubleClickIn(main, 40, MainSpots::StatusY(main));
+            return x.WaitFor([&] { return mark() != off; }, 2000);
+        })) << "the analysis-log mode did not come on";
+        // The pop-up's item second from the bottom, chosen by keys with the
+        // pointer off the menu. Should an item come under the pointer in
+        // between, the choice is "Cancel", which changes nothing: choose again.
+        ASSERT_TRUE(x.WaitFor([&] {
+            x.ClickIn(main, MainSpots::commentX, MainSpots::RowY(12), 3);
+            XServer::Window menu;
+            if (!x.WaitPopup(&menu)) return false;
+            x.MoveTo(menu.x - 20, menu.y + menu.height / 2);
+            x.Key("Up");
+            x.Key("Up");
+            x.Key("Return");
+            return x.WaitFor([&] { return x.Find(kWaveTitle, &wave); }, 2000);
+        })) << "no wave dialog";
+    }
+
+    void OpenLayoutWindow() {
+        x.ClickIn(Main(), MainSpots::layoutX, MainSpots::layoutY);
+        ASSERT_TRUE(x.WaitWindow(SjisToUtf8(std::string(AppTitle) + " [ "), &layout)) << "no layout window";
+        ASSERT_TRUE(x.WaitFocus(layout)) << "the layout window did not take the focus";
+        layout = Now(layout);
+    }
+
+    // Drags the wave dialog by its title bar until it covers the middle of the
+    // spot; a drag that the machine's load cut short is taken up again.
+    void CoverWithWave(const XServer::Window& spot) {
+        wave = Now(wave);
+        const int wantX = spot.x + spot.width / 2 - wave.width / 2, wantY = spot.y + spot.height / 2 - wave.height / 2;
+        auto there = [&] {
+            wave = Now(wave);
+            return std::abs(wave.x - wantX) <= 4 && std::abs(wave.y - wantY) <= 4;
+        };
+        ASSERT_TRUE(x.WaitFor([&] {
+            int fromX = wave.x + wave.width / 2, fromY = wave.y - std::max(4, x.FrameTop(wave) / 2);
+            x.Drag(fromX, fromY, fromX + wantX - wave.x, fromY + wantY - wave.y);
+            return x.WaitFor(there, 2000);
+        })) << "the wave dialog did not move";
+    }
+
+    XServer x;
+    ToolFolder tool;
+    std::unique_ptr<XProgram> program;
+    XServer::Window main, wave, layout;
+};
+
+// A modal window and a message box stand above the stay-on-top wave dialog
+// that covers their spot, take the operator's answer there, and the wave
+// dialog is on top again once they have gone.
+TEST_F(ManagedDesktop, ModalWindowsStandAboveTheStayOnTopDialog) {
+    ASSERT_NO_FATAL_FAILURE(OpenWaveDialog());
+    ASSERT_NO_FATAL_FAILURE(OpenLayoutWindow());
+    struct Modal {
+        const char* name;
+        std::string title;  // UTF-8
+        std::function<void()> open;
+        std::function<void(const XServer::Window&)> answer;  // ends the window
+    };
+    const Modal modals[] = {
+        {"settings dialog", SjisToUtf8(kSettingsTitle),
+         [&] { FileMenuItem("c"); },
+         [&](const XServer::Window& d) { x.ClickIn(d, 288 + 37, 168 + 12); }},  // its cancel button
+        {"choice box", kChoiceTitle,
+         [&] {
+             layout = Now(layout);
+             x.ClickIn(layout, layout.width - 4 - 75 + 37, 4 + 12);  // the cell delete button
+         },
+         [&](const XServer::Window& d) { x.ClickIn(d, 168 + 34, 76 + 11); }},  // its OK button
+        {"message box", SjisToUtf8(kNoticeTitle),
+         [&] { x.ClickIn(Main(), MainSpots::sendX, MainSpots::SendY(main)); },
+         [&](const XServer::Window& d) {
+             ASSERT_TRUE(x.WaitFocus(d));
+             x.Key("Return");
+         }},
+    };
+    for (const Modal& m : modals) {
+        SCOPED_TRACE(m.name);
+        // Where the window appears: seen once, then covered by the wave dialog.
+        XServer::Window spot;
+        ASSERT_NO_FATAL_FAILURE(m.open());
+        ASSERT_TRUE(x.WaitWindow(m.title, &spot));
+        ASSERT_NO_FATAL_FAILURE(m.answer(spot));
+        ASSERT_TRUE(x.WaitGone(m.title)) << "the window did not end";
+        ASSERT_NO_FATAL_FAILURE(CoverWithWave(spot));
+        ASSERT_TRUE(x.WaitFor([&] { return TopTitle() == kWaveTitle; })) << "the wave dialog is not on top to start with";
+
+        XServer::Window modal;
+        ASSERT_NO_FATAL_FAILURE(m.open());
+        ASSERT_TRUE(x.WaitWindow(m.title, &modal));
+        ASSERT_TRUE(Overlap(Now(wave), modal)) << "the wave dialog does not cover the spot";
+        EXPECT_TRUE(x.WaitFor([&] { return TopTitle() == m.title; })) << "on top: " << TopTitle();
+        ASSERT_NO_FATAL_FAILURE(m.answer(modal));
+        ASSERT_TRUE(x.WaitGone(m.title)) << "the answer did not reach the window";
+        EXPECT_TRUE(x.WaitFor([&] { return TopTitle() == kWaveTitle; })) << "on top afterwards: " << TopTitle();
+    }
+}
+
+// Dialog borders are fixed: the manager offers neither resizing nor
+// maximising, and the windows ask for no minimise or maximise button. The
+// main and layout windows keep all of them.
+TEST_F(ManagedDesktop, DialogBordersAreFixedAndTheMainWindowsAreNot) {
+    ASSERT_NO_FATAL_FAILURE(OpenWaveDialog());
+    ASSERT_NO_FATAL_FAILURE(OpenLayoutWindow());
+    auto has = [&](const XServer::Window& w, const std::string& action) {
+        std::vector<std::string> a = x.AllowedActions(w);
+        return std::find(a.begin(), a.end(), action) != a.end();
+    };
+    // Motif hints: flags (1 functions, 2 decorations), functions, decorations.
+    auto asksFor = [&](const XServer::Window& w, unsigned long function, unsigned long decoration) {
+        std::vector<unsigned long> h = x.MotifHints(w);
+        if (h.size() < 3) return true;  // no hints: the manager's defaults, all buttons
+        bool f = !(h[0] & 1) || (h[1] & 1) || (h[1] & function);
+        bool d = !(h[0] & 2) || (h[2] & 1) || (h[2] & decoration);
+        return f || d;
+    };
+    const unsigned long kMinimize = 0x08, kMaximize = 0x10, kDecorMinimize = 0x20, kDecorMaximize = 0x40;
+    auto expectFixed = [&](const XServer::Window& w) {
+        SCOPED_TRACE(w.title);
+        ASSERT_TRUE(x.WaitFor([&] { return !x.AllowedActions(w).empty(); })) << "not managed";
+        EXPECT_FALSE(has(w, "_NET_WM_ACTION_RESIZE"));
+        EXPECT_FALSE(has(w, "_NET_WM_ACTION_MAXIMIZE_HORZ"));
+        EXPECT_FALSE(has(w, "_NET_WM_ACTION_MAXIMIZE_VERT"));
+        EXPECT_FALSE(asksFor(w, kMinimize, kDecorMinimize)) << "asks for a minimise button";
+        EXPECT_FALSE(asksFor(w, kMaximize, kDecorMaximize)) << "asks for a maximise button";
+    };
+    for (const XServer::Window& w : {Main(), layout}) {
+        SCOPED_TRACE(w.title);
+        for (const char* action : {"_NET_WM_ACTION_RESIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MINIMIZE"})
+            EXPECT_TRUE(has(w, action)) << action;
+        EXPECT_TRUE(asksFor(w, kMinimize, kDecorMinimize));
+        EXPECT_TRUE(asksFor(w, kMaximize, kDecorMaximize));
+    }
+    expectFixed(wave);
+
+    ASSERT_NO_FATAL_FAILURE(FileMenuItem("c"));
+    XServer::Window settings;
+    ASSERT_TRUE(x.WaitWindow(SjisToUtf8(kSettingsTitle), &settings));
+    expectFixed(settings);
+    x.ClickIn(settings, 288 + 37, 168 + 12);
+    ASSERT_TRUE(x.WaitGone(SjisToUtf8(kSettingsTitle)));
+
+    layout = Now(layout);
+    x.ClickIn(layout, layout.width - 4 - 75 + 37, 4 + 12);
+    XServer::Window choice;
+    ASSERT_TRUE(x.WaitWindow(kChoiceTitle, &choice));
+    expectFixed(choice);
+    x.ClickIn(choice, 168 + 34, 76 + 11);
+    ASSERT_TRUE(x.WaitGone(kChoiceTitle));
+}
 
 // Each program tells the desktop its own name as its window class.
 TEST(Desktop, EachProgramIsKnownByItsOwnName) {
