@@ -1,11 +1,92 @@
 #include "os/paths.h"
 
+#include <deque>
+#include <mutex>
+#include <vector>
+
 #include "os/sjis.h"
 
 namespace os {
 
-std::string NativePath(const std::string& sjis) { return Utf8FromSjis(sjis); }
+namespace {
+
+using Parts = std::vector<std::string>;
+
+// "/" is the same byte in both texts and no character of either holds it, so
+// both split into the same number of parts.
+Parts Split(const std::string& path) {
+    Parts parts;
+    size_t from = 0;
+    for (size_t at; (at = path.find('/', from)) != std::string::npos; from = at + 1) parts.push_back(path.substr(from, at - from));
+    parts.push_back(path.substr(from));
+    return parts;
+}
+
+// A name up to its extension ("." is the same byte in both texts too).
+std::string Stem(const std::string& name) { return name.substr(0, name.rfind('.')); }
+
+struct Kept {
+    Parts sjis, native;
+};
+
+// Reached through a function, since the program's own path is kept while
+// statics are still being made.
+struct Register {
+    std::mutex lock;
+    std::deque<Kept> kept;  // the newest first
+};
+Register& Registered() {
+    static Register r;
+    return r;
+}
+constexpr size_t kKeptMax = 64;
+
+}  // namespace
+
+std::string NativePath(const std::string& sjis) {
+    const Parts parts = Split(sjis);
+    Kept best;
+    size_t shared = 0;
+    {
+        Register& r = Registered();
+        std::lock_guard<std::mutex> lock(r.lock);
+        for (const Kept& k : r.kept) {
+            size_t n = 0;
+            while (n < parts.size() && n < k.sjis.size() && parts[n] == k.sjis[n]) ++n;
+            if (n > shared) {
+                shared = n;
+                best = k;
+            }
+        }
+    }
+    std::string out;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i) out += '/';
+        if (i < shared) out += best.native[i];
+        else if (i == shared && i < best.sjis.size() && !Stem(parts[i]).empty() && Stem(parts[i]) == Stem(best.sjis[i]))
+            out += Stem(best.native[i]) + Utf8FromSjis(parts[i].substr(Stem(parts[i]).size()));
+        else out += Utf8FromSjis(parts[i]);
+    }
+    return out;
+}
 
 std::string SjisPath(const std::string& native) { return SjisFromUtf8(native); }
+
+std::string KeepPath(const std::string& native) {
+    // Kept also when it converts back, so that it wins over an older one of
+    // the same text.
+    std::string sjis = SjisPath(native);
+    Register& r = Registered();
+    std::lock_guard<std::mutex> lock(r.lock);
+    Kept k{Split(sjis), Split(native)};
+    for (auto it = r.kept.begin(); it != r.kept.end(); ++it)
+        if (it->native == k.native) {
+            r.kept.erase(it);
+            break;
+        }
+    r.kept.push_front(std::move(k));
+    if (r.kept.size() > kKeptMax) r.kept.pop_back();
+    return sjis;
+}
 
 }  // namespace os

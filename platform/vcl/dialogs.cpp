@@ -1,5 +1,6 @@
 #include "vcl/dialogs.h"
 
+#include <QFile>
 #include <QFileDialog>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -60,10 +61,11 @@ bool ExecuteQtFileDialog(TOpenDialog& d) {
     dlg.setNameFilters(filters);
     if (d.FilterIndex >= 1 && d.FilterIndex <= filters.size()) dlg.selectNameFilter(filters[d.FilterIndex - 1]);
     dlg.setDefaultSuffix(ToQ(d.DefaultExt));
-    if (!d.InitialDir.empty()) dlg.setDirectory(ToQ(d.InitialDir));
-    if (!d.FileName.empty()) dlg.selectFile(ToQ(d.FileName));
+    // Names go to the dialog and come back as the file system's own bytes.
+    if (!d.InitialDir.empty()) dlg.setDirectory(QFile::decodeName(os::NativePath(d.InitialDir).c_str()));
+    if (!d.FileName.empty()) dlg.selectFile(QFile::decodeName(os::NativePath(d.FileName).c_str()));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return false;
-    d.FileName = ToSjis(dlg.selectedFiles().first());
+    d.FileName = os::KeepPath(QFile::encodeName(dlg.selectedFiles().first()).toStdString());
     int index = static_cast<int>(filters.indexOf(dlg.selectedNameFilter()));
     if (index >= 0) d.FilterIndex = index + 1;
     return true;

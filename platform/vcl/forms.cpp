@@ -427,7 +427,7 @@ TScreen* Screen = &theScreen;
 TApplication::TApplication() : TComponent(nullptr) {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) ExeName = os::SjisPath(std::string(buf, static_cast<size_t>(n)));
+    if (n > 0) ExeName = os::KeepPath(std::string(buf, static_cast<size_t>(n)));
 }
 
 TApplication::~TApplication() = default;

@@ -59,3 +59,34 @@ TEST(Sjis, PathsConvertAsText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A path whose name does not convert back keeps its own bytes, for itself and
+// for the paths made from it: another extension, another name in its folders.
+TEST(Sjis, AKeptPathComesBackAsItsOwnBytes) {
+    const std::string folder = U8(u8"/tmp/k/資料\u301C2024"), name = U8(u8"/M\u00FCller");
+    const std::string text = os::KeepPath(folder + name + ".Csv");
+    ASSERT_EQ(text, "/tmp/k/資料\x81\x60" "2024/M?ller.Csv") << "the text is Shift-JIS";
+    struct Case {
+        std::string sjis, native;
+    };
+    const Case cases[] = {
+        {text, folder + name + ".Csv"},
+        {"/tmp/k/資料\x81\x60" "2024/M?ller.VX5", folder + name + ".VX5"},
+        {"/tmp/k/資料\x81\x60" "2024/M?ller", folder + name},
+        {"/tmp/k/資料\x81\x60" "2024/表.Csv", folder + U8(u8"/表.Csv")},
+        {"/tmp/k/資料\x81\x60" "2024", folder},
+        {"/tmp/k/資料\x81\x60" "2024/sub/a?.Csv", folder + "/sub/a?.Csv"},
+        {"/tmp/other/M?ller.Csv", "/tmp/other/M?ller.Csv"},
+        {"relative/資料", U8(u8"relative/資料")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(os::NativePath(c.sjis), c.native) << c.sjis;
+
+    // A later choice of the same text wins.
+    const std::string tilde = U8(u8"/tmp/k/資料\uFF5E2024/M?ller.Csv");
+    EXPECT_EQ(os::KeepPath(tilde), "/tmp/k/資料\x81\x60" "2024/M?ller.Csv");
+    EXPECT_EQ(os::NativePath("/tmp/k/資料\x81\x60" "2024/M?ller.VX5"), U8(u8"/tmp/k/資料\uFF5E2024/M?ller.VX5"));
+}
+
+}  // namespace

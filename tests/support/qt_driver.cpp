@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QPushButton>
 #include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -242,6 +245,66 @@ void QtCloseBox(TForm& form) { QtCloseBoxWidget(form.Widget()); }
 void QtKeyWidget(QWidget* window, int qtKey, const std::string& text, bool alt) {
     KeyTo(window, qtKey, QString::fromStdString(text), alt ? Qt::AltModifier : Qt::NoModifier);
     QApplication::processEvents();
+}
+
+void QtTypeLine(QWidget* window, const std::string& utf8) {
+    for (char32_t ch : QString::fromStdString(utf8).toStdU32String()) {
+        QString s = QString::fromUcs4(&ch, 1);
+        KeyTo(window, ch < 0x80 ? s.toUpper()[0].unicode() : Qt::Key_unknown, s);
+    }
+    KeyTo(window, Qt::Key_Return, "\r");
+    QApplication::processEvents();
+}
+
+bool QtChooseInFileDialog(QWidget* window, const std::string& folder, const std::string& name) {
+    auto* dialog = qobject_cast<QFileDialog*>(window);
+    // The Open or Save button, made when the dialog shows.
+    QPushButton* accept = nullptr;
+    QTest::qWaitFor(
+        [&] {
+            auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
+            accept = buttons ? buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
+                                                                                               : QDialogButtonBox::Open)
+                             : nullptr;
+            return accept && accept->isVisible();
+        },
+        30000);
+    if (!accept) {
+        ADD_FAILURE() << "no file dialog: " << (window ? window->metaObject()->className() : "nothing");
+        return false;
+    }
+    // Enter in the name field, as the button's default.
+    auto pressAccept = [&] {
+        QApplication::processEvents();
+        if (!QTest::qWaitFor([&] { return accept->isEnabled(); }, 30000)) {
+            auto* edit = qobject_cast<QLineEdit*>(dialog->focusWidget());
+            ADD_FAILURE() << "the dialog's button stays disabled; its name field holds "
+                          << (edit ? edit->text().toStdString() : std::string("(no focus)"));
+            return false;
+        }
+        KeyTo(window, Qt::Key_Return, "\r");
+        QApplication::processEvents();
+        return true;
+    };
+    // The folder's path is pasted: typed key by key, the dialog would select
+    // every folder on the way and go to the first of them.
+    const QString want = QString::fromStdString(folder);
+    if (dialog->directory().absolutePath() != want) {
+        QGuiApplication::clipboard()->setText(want);
+        KeyTo(window, Qt::Key_A, "", Qt::ControlModifier);
+        KeyTo(window, Qt::Key_V, "", Qt::ControlModifier);
+        if (!pressAccept()) return false;
+        if (!QTest::qWaitFor([&] { return dialog->directory().absolutePath() == want; }, 30000)) {
+            ADD_FAILURE() << "the dialog shows " << dialog->directory().absolutePath().toStdString();
+            return false;
+        }
+    }
+    KeyTo(window, Qt::Key_A, "", Qt::ControlModifier);
+    for (char32_t ch : QString::fromStdString(name).toStdU32String()) {
+        QString s = QString::fromUcs4(&ch, 1);
+        KeyTo(window, ch < 0x80 ? s.toUpper()[0].unicode() : Qt::Key_unknown, s);
+    }
+    return pressAccept();
 }
 
 void QtOpenMenu(TForm& form, TMenuItem& title) {

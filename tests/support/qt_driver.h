@@ -67,6 +67,14 @@ void QtCloseBoxWidget(QWidget* window);
 // A key pressed and released in the window: a Qt::Key code and its text.
 void QtKeyWidget(QWidget* window, int qtKey, const std::string& text = "", bool alt = false);
 
+// Types UTF-8 text into the window, one key per character, then Enter.
+void QtTypeLine(QWidget* window, const std::string& utf8);
+// In an open or save dialog, pastes a folder's path (UTF-8) into the name
+// field and clicks the dialog's Open or Save button, waits until the dialog
+// shows that folder, then types the file's name and clicks the button again. False when the window is no file dialog or the
+// folder never came.
+bool QtChooseInFileDialog(QWidget* window, const std::string& folder, const std::string& name);
+
 // Opens a main-menu title of the form's menu bar with a click.
 void QtOpenMenu(TForm& form, TMenuItem& title);
 // Clicks an item of the open pop-up menu or drop-down menu.
