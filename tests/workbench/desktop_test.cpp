@@ -182,6 +182,21 @@ TEST_F(RealProgram, WindowTitlesAreExactlyTheCaptions) {
     EXPECT_EQ(choice.title, "frmMsgBox");
     x.CloseBox(choice);
     ASSERT_TRUE(x.WaitGone("frmMsgBox"));
+
+    // The wave dialog, from the pop-up menu in analysis-log mode (a double
+    // click on the status bar turns it on). The layout window has moved the
+    // main window aside.
+    ASSERT_TRUE(x.WaitWindow(main.title, &main));
+    x.ClickIn(main, 300, main.height - 8);
+    x.ClickIn(main, 300, main.height - 8);
+    x.ClickIn(main, 100, 150, 3);
+    ASSERT_TRUE(x.WaitPopup()) << "no pop-up menu";
+    // Copy, Delete, Insert, then the wave dialog's item (Paste is off).
+    for (int i = 0; i < 4; ++i) x.Key("Down");
+    x.Key("Return");
+    XServer::Window wave;
+    ASSERT_TRUE(x.WaitWindow("frmWaveEdit", &wave)) << "no wave dialog";
+    EXPECT_EQ(wave.title, "frmWaveEdit");
 }
 
 // A save onto a full disk, chosen in the real save dialog: the box that names
