@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -132,6 +133,8 @@ XServer::XServer(int width, int height) {
     }
     pid_ = fork();
     if (pid_ == 0) {
+        // A test that dies (a crash, ctest's time limit) takes its server along.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
         std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
@@ -437,6 +440,7 @@ bool XServer::Screenshot(const std::string& path) {
 XProgram::XProgram(const XServer& server, const std::string& exe, const std::vector<std::string>& env) {
     pid_ = fork();
     if (pid_ == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         setenv("DISPLAY", server.Name().c_str(), 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
         for (const std::string& kv : env) {
