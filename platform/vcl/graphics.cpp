@@ -1,7 +1,7 @@
 #include "vcl/graphics.h"
 
 #include "vcl/classes.h"
-#include "vcl/metafile.h"
+#include "metafile/metafile.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -161,7 +161,12 @@ QImage Decode(TGraphicKind kind, const std::string& bytes) {
         case gkJPEG: return JpegImage(bytes);
         case gkBitmap: return QtImage(bytes, "BMP", "Bitmap image is not valid");
         case gkIcon: return QtImage(bytes, "ICO", "Icon image is not valid");
-        case gkMetafile: return MetafileImage(bytes, kMaxPixels);
+        case gkMetafile:
+            try {
+                return metafile::Play(bytes, kMaxPixels);
+            } catch (const metafile::Error& e) {
+                throw EInvalidGraphic(e.what());
+            }
         default: throw EInvalidGraphic("Unknown picture format");
     }
 }

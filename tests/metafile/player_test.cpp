@@ -6,17 +6,15 @@
 #include <cstdlib>
 #include <functional>
 
-#include "menu_fixture.h"
-#include "os/filebytes.h"
+#include <gtest/gtest.h>
+
+#include "play_file.h"
 #include "uemf_writer.h"
-#include "vcl/graphics.h"
 
 namespace {
 
 class Metafiles : public ::testing::Test {
 protected:
-    void SetUp() override { Application->Initialize(); }
-
     // An EMF of 192 x 96 screen pixels whose device units are those pixels.
     std::string Emf(const std::string& name, const std::function<void(EMFTRACK*, EMFHANDLES*)>& body) {
         std::string path = dir / name;
@@ -85,13 +83,10 @@ TEST_F(Metafiles, EmfShapesLandWhereTheRecordsPutThem) {
         Add(et, U_EMRMOVETOEX_set(point32_set(10, 80)));
         Add(et, U_EMRLINETO_set(point32_set(180, 80)));
     });
-    TPicture pic;
-    pic.LoadFromFile(path);
-    EXPECT_EQ(pic.Kind(), gkMetafile);
-    ASSERT_EQ(pic.Width(), 192);
-    ASSERT_EQ(pic.Height(), 96);
-    const QImage& img = pic.Image();
-    ExpectPixel(img, 35, 35, qRgb(255, 0, 0));
+    QImage img = PlayFile(path);
+    ASSERT_EQ(img.width(), 192);
+    ASSERT_EQ(img.height(), 96);
+        ExpectPixel(img, 35, 35, qRgb(255, 0, 0));
     ExpectPixel(img, 100, 35, qRgb(0, 0, 255));
     ExpectPixel(img, 165, 45, qRgb(0, 160, 0));
     ExpectPixel(img, 100, 80, qRgb(0, 0, 0));
@@ -115,10 +110,8 @@ TEST_F(Metafiles, EmfMappingAndSavedStates) {
         Add(et, U_EMRRESTOREDC_set(-1));
         Add(et, U_EMRRECTANGLE_set(rectl_set(point32_set(0, 0), point32_set(500, 250))));
     });
-    TPicture pic;
-    pic.LoadFromFile(path);
-    const QImage& img = pic.Image();
-    ExpectPixel(img, 5, 5, qRgb(255, 0, 0));
+    QImage img = PlayFile(path);
+        ExpectPixel(img, 5, 5, qRgb(255, 0, 0));
     ExpectPixel(img, 90, 40, qRgb(255, 0, 0));
     EXPECT_EQ(qAlpha(img.pixel(100, 40)), 0) << "logical 500 is half the width";
     EXPECT_EQ(qAlpha(img.pixel(50, 52)), 0) << "logical 250 is half the height";
@@ -139,10 +132,8 @@ TEST_F(Metafiles, BitmapsAreStretchedIntoTheirRectangle) {
     });
     for (const std::string& path : {emf, wmf}) {
         SCOPED_TRACE(path);
-        TPicture pic;
-        pic.LoadFromFile(path);
-        const QImage& img = pic.Image();
-        ASSERT_EQ(img.width(), 192);
+        QImage img = PlayFile(path);
+                ASSERT_EQ(img.width(), 192);
         ExpectPixel(img, 20, 20, qRgb(255, 0, 0));
         ExpectPixel(img, 170, 20, qRgb(0, 255, 0));
         ExpectPixel(img, 20, 80, qRgb(0, 0, 255));
@@ -164,11 +155,10 @@ TEST_F(Metafiles, SourceRowsFarOutsideTheBitmapDrawNothing) {
                                            point32_set(192, 96), point32_set(0, y), point32_set(2, y == INT32_MIN ? 2 : -2),
                                            U_DIB_RGB_COLORS, U_SRCCOPY, bmi, 16, px.data()));
         });
-        TPicture pic;
-        pic.LoadFromFile(emf);
-        ASSERT_EQ(pic.Width(), 192);
-        EXPECT_EQ(qAlpha(pic.Image().pixel(20, 20)), 0);
-        EXPECT_EQ(qAlpha(pic.Image().pixel(170, 80)), 0);
+        QImage img = PlayFile(emf);
+        ASSERT_EQ(img.width(), 192);
+        EXPECT_EQ(qAlpha(img.pixel(20, 20)), 0);
+        EXPECT_EQ(qAlpha(img.pixel(170, 80)), 0);
     }
     std::free(bmi);
 }
@@ -191,12 +181,10 @@ TEST_F(Metafiles, PlaceableWmfScalesItsUnitsToTheScreen) {
         uint16_t counts[] = {4, 4};
         WAdd(wt, U_WMRPOLYPOLYGON_set(2, counts, sq));
     });
-    TPicture pic;
-    pic.LoadFromFile(path);
-    ASSERT_EQ(pic.Width(), 192);
-    ASSERT_EQ(pic.Height(), 96);
-    const QImage& img = pic.Image();
-    ExpectPixel(img, 4, 4, qRgb(255, 0, 0));
+    QImage img = PlayFile(path);
+    ASSERT_EQ(img.width(), 192);
+    ASSERT_EQ(img.height(), 96);
+        ExpectPixel(img, 4, 4, qRgb(255, 0, 0));
     ExpectPixel(img, 20, 48, qRgb(0, 160, 0));
     ExpectPixel(img, 48, 48, qRgb(255, 0, 0));  // the hole shows the rectangle
     ExpectPixel(img, 144, 48, qRgb(0, 0, 255));
@@ -208,10 +196,8 @@ TEST_F(Metafiles, TextIsDrawnInItsColourAndFont) {
         Add(et, U_EMRSETTEXTALIGN_set(U_TA_TOP | U_TA_LEFT));
         EmfText(et, eht, -60, point32_set(10, 10), kBlue, u"HH");
     });
-    TPicture pic;
-    pic.LoadFromFile(path);
-    const QImage& img = pic.Image();
-    int inked = 0, stray = 0;
+    QImage img = PlayFile(path);
+        int inked = 0, stray = 0;
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x) {
             QRgb p = img.pixel(x, y);
@@ -224,18 +210,13 @@ TEST_F(Metafiles, TextIsDrawnInItsColourAndFont) {
     EXPECT_EQ(stray, 0) << "the text stays by its reference point";
 }
 
-// Damage of every kind raises with the file's name, never crashing or hanging.
+// Damage of every kind raises, saying what is wrong, never crashing or hanging.
 TEST_F(Metafiles, DamagedFilesRaise) {
-    auto bytesOf = [](const std::string& path) {
-        std::string b;
-        EXPECT_TRUE(os::ReadFileBytes(path, b));
-        return b;
-    };
-    std::string emf = bytesOf(Emf("good.emf", [](EMFTRACK* et, EMFHANDLES* eht) {
+    std::string emf = ReadFileBytes(Emf("good.emf", [](EMFTRACK* et, EMFHANDLES* eht) {
         Brush(et, eht, kRed);
         Add(et, U_EMRRECTANGLE_set(rectl_set(point32_set(10, 10), point32_set(60, 60))));
     }));
-    std::string wmf = bytesOf(Wmf("good.wmf", [](WMFTRACK* wt, WMFHANDLES* wht) {
+    std::string wmf = ReadFileBytes(Wmf("good.wmf", [](WMFTRACK* wt, WMFHANDLES* wht) {
         WBrush(wt, wht, kRed);
         U_POINT16 tri[] = {point16_set(0, 0), point16_set(100, 0), point16_set(50, 100)};
         WAdd(wt, U_WMRPOLYGON_set(3, tri));
@@ -266,20 +247,14 @@ TEST_F(Metafiles, DamagedFilesRaise) {
         {"points.wmf", wmf.substr(0, wmfPolygon + 6) + "\xff\x7f" + wmf.substr(wmfPolygon + 8), "shorter than its contents"},
         {"huge.emf", hugeFrame, "Picture too large"},
     };
-    TPicture pic;
-    pic.LoadFromFile(dir / "good.emf");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::string path = dir / c.name;
-        WriteFileBytes(path, c.bytes);
         try {
-            pic.LoadFromFile(path);
+            metafile::Play(c.bytes, kPictureMaxPixels);
             ADD_FAILURE() << "no exception";
-        } catch (const EInvalidGraphic& e) {
-            EXPECT_NE(e.Message().find(c.message), std::string::npos) << e.Message();
-            EXPECT_NE(e.Message().find(path), std::string::npos) << "names the file: " << e.Message();
+        } catch (const metafile::Error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
         }
-        EXPECT_EQ(pic.Width(), 192) << "the picture before stays";
     }
 }
 

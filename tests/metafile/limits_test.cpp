@@ -1,7 +1,7 @@
 // Metafiles at the edges of what their numbers allow: scales, extents, pen
 // and font sizes, coordinates, bitmap sizes and record counts. Each either
 // plays within a generous time, showing what a sane player would show, or
-// raises naming the file. Compiled as UTF-8: it reads Qt's pixels.
+// raises saying why. Compiled as UTF-8: it reads Qt's pixels.
 #include <QImage>
 
 #include <chrono>
@@ -13,9 +13,10 @@
 #include <limits>
 #include <vector>
 
-#include "menu_fixture.h"
+#include <gtest/gtest.h>
+
+#include "play_file.h"
 #include "uemf_writer.h"
-#include "vcl/graphics.h"
 
 #ifndef KVX5_FIXTURES
 #error "the build names the fixture folder"
@@ -64,18 +65,15 @@ bool Bluish(QRgb p) { return qAlpha(p) > 128 && qBlue(p) > 128 && qRed(p) < 100;
 
 class MetafileLimits : public ::testing::Test {
 protected:
-    void SetUp() override { Application->Initialize(); }
-
-    // Loads the file; false when it raised. Fails when the load took too long
-    // or raised anything but the picture error naming the file.
-    bool LoadInTime(TPicture& pic, const std::string& path) {
+    // Plays the file; false when it raised. Fails when the play took too long
+    // or raised anything but the player's error.
+    bool LoadInTime(QImage& img, const std::string& path) {
         auto start = std::chrono::steady_clock::now();
         bool loaded = true;
         try {
-            pic.LoadFromFile(path);
-        } catch (const EInvalidGraphic& e) {
-            EXPECT_NE(e.Message().find("Metafile is not valid"), std::string::npos) << e.Message();
-            EXPECT_NE(e.Message().find(path), std::string::npos) << "names the file: " << e.Message();
+            img = PlayFile(path);
+        } catch (const metafile::Error& e) {
+            EXPECT_NE(std::string(e.what()).find("Metafile is not valid"), std::string::npos) << e.what();
             loaded = false;
         }
         double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -199,11 +197,11 @@ TEST_F(MetafileLimits, ExtremeScalesAndCoordinates) {
         SCOPED_TRACE(c.name);
         std::string path = dir / "edge.emf";
         WriteEmf(path, c.body);
-        TPicture pic;
-        ASSERT_TRUE(LoadInTime(pic, path));
-        ASSERT_EQ(pic.Width(), 192);
-        ASSERT_EQ(pic.Height(), 96);
-        if (c.check) c.check(pic.Image());
+        QImage img;
+        ASSERT_TRUE(LoadInTime(img, path));
+        ASSERT_EQ(img.width(), 192);
+        ASSERT_EQ(img.height(), 96);
+        if (c.check) c.check(img);
     }
 }
 
@@ -228,10 +226,10 @@ TEST_F(MetafileLimits, WmfExtremeScales) {
             WAdd(wt, U_WMRTEXTOUT_set(point16_set(0, 32767), const_cast<char*>("HHH")));
         }
     });
-    TPicture pic;
-    ASSERT_TRUE(LoadInTime(pic, path));
-    EXPECT_EQ(pic.Width(), 192);
-    int hatched = Count(pic.Image(), [](QRgb p) { return qAlpha(p) > 128; });
+    QImage img;
+    ASSERT_TRUE(LoadInTime(img, path));
+    EXPECT_EQ(img.width(), 192);
+    int hatched = Count(img, [](QRgb p) { return qAlpha(p) > 128; });
     EXPECT_GT(hatched, 0) << "the hatching shows";
     EXPECT_LT(hatched, 192 * 96) << "between its lines";
 }
@@ -263,9 +261,9 @@ TEST_F(MetafileLimits, BitmapsLargerThanTheirBytes) {
                                                 U_SRCCOPY, bmi, 16, const_cast<char*>(pixels.data())));
         });
         std::free(bmi);
-        TPicture pic;
-        ASSERT_TRUE(LoadInTime(pic, path));
-        EXPECT_FALSE(Opaque(pic.Image(), 96, 48)) << "a bitmap without its pixels draws nothing";
+        QImage img;
+        ASSERT_TRUE(LoadInTime(img, path));
+        EXPECT_FALSE(Opaque(img, 96, 48)) << "a bitmap without its pixels draws nothing";
     }
 }
 
@@ -283,11 +281,11 @@ TEST_F(MetafileLimits, BitmapStretchedFarBeyondThePicture) {
                                         const_cast<char*>(px.data())));
     });
     std::free(bmi);
-    TPicture pic;
-    ASSERT_TRUE(LoadInTime(pic, path));
+    QImage img;
+    ASSERT_TRUE(LoadInTime(img, path));
     // The picture lies at the middle of the bitmap's lower right pixel, white.
     for (QPoint at : {QPoint(96, 48), QPoint(2, 2)}) {
-        QRgb p = pic.Image().pixel(at);
+        QRgb p = img.pixel(at);
         EXPECT_TRUE(qAlpha(p) == 255 && qRed(p) > 245 && qGreen(p) > 245 && qBlue(p) > 245) << std::hex << p;
     }
 }
@@ -308,9 +306,9 @@ TEST_F(MetafileLimits, RecordCounts) {
             Brush(et, eht, kRed);
             EAdd(et, U_EMRRECTANGLE_set(Box(0, 0, 192, 96)));
         });
-        TPicture pic;
-        ASSERT_TRUE(LoadInTime(pic, path));
-        EXPECT_EQ(pic.Image().pixel(0, 0), qRgb(255, 0, 0)) << "the first state comes back without the clips";
+        QImage img;
+        ASSERT_TRUE(LoadInTime(img, path));
+        EXPECT_EQ(img.pixel(0, 0), qRgb(255, 0, 0)) << "the first state comes back without the clips";
     }
     {
         SCOPED_TRACE("200000 pens made and never deleted");
@@ -321,9 +319,9 @@ TEST_F(MetafileLimits, RecordCounts) {
             WAdd(wt, U_WMRMOVETO_set(point16_set(0, 600)));
             WAdd(wt, U_WMRLINETO_set(point16_set(2400, 600)));
         });
-        TPicture pic;
-        ASSERT_TRUE(LoadInTime(pic, path));
-        EXPECT_EQ(pic.Image().pixel(96, 48), qRgb(255, 0, 0)) << "the last pen reachable draws";
+        QImage img;
+        ASSERT_TRUE(LoadInTime(img, path));
+        EXPECT_EQ(img.pixel(96, 48), qRgb(255, 0, 0)) << "the last pen reachable draws";
     }
     {
         SCOPED_TRACE("5000 polygons reaching far beyond the picture");
@@ -334,18 +332,18 @@ TEST_F(MetafileLimits, RecordCounts) {
                                point32_set(INT32_MIN, 20)};
             for (int i = 0; i < 5000; ++i) EAdd(et, U_EMRPOLYGON_set(Box(INT32_MIN, 10, INT32_MAX, 20), 4, quad));
         });
-        TPicture pic;
-        LoadInTime(pic, path);
+        QImage img;
+        LoadInTime(img, path);
     }
 }
 
 // A damaged logo seen in the field: a 1-pixel font stretched two thousand
 // times by its window, which the glyph code cannot draw.
 TEST_F(MetafileLimits, DamagedScaleSample) {
-    TPicture pic;
-    ASSERT_TRUE(LoadInTime(pic, KVX5_FIXTURES "/damaged-scale.emf"));
-    EXPECT_EQ(pic.Width(), 192);
-    EXPECT_EQ(pic.Height(), 96);
+    QImage img;
+    ASSERT_TRUE(LoadInTime(img, KVX5_FIXTURES "/damaged-scale.emf"));
+    EXPECT_EQ(img.width(), 192);
+    EXPECT_EQ(img.height(), 96);
 }
 
 }  // namespace
