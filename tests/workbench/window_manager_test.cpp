@@ -102,7 +102,8 @@ protected:
         const std::string off = mark();
         ASSERT_TRUE(x.WaitFor([&] {
             x.DoubleClickIn(main, 40, MainSpots::StatusY(main));
-            return x.WaitFor([&] { return mark() != off; }, 2000);
+            // Long enough for any redraw: a second double-click would switch it off.
+            return x.WaitFor([&] { return mark() != off; }, 10000);
         })) << "the analysis-log mode did not come on";
         // The pop-up's item second from the bottom, chosen by keys with the
         // pointer off the menu. Should an item come under the pointer in
@@ -115,7 +116,7 @@ protected:
             x.Key("Up");
             x.Key("Up");
             x.Key("Return");
-            return x.WaitFor([&] { return x.Find(kWaveTitle, &wave); }, 2000);
+            return x.WaitFor([&] { return x.Find(kWaveTitle, &wave); }, 5000);
         })) << "no wave dialog";
     }
 
@@ -138,7 +139,7 @@ protected:
         ASSERT_TRUE(x.WaitFor([&] {
             int fromX = wave.x + wave.width / 2, fromY = wave.y - std::max(4, x.FrameTop(wave) / 2);
             x.Drag(fromX, fromY, fromX + wantX - wave.x, fromY + wantY - wave.y);
-            return x.WaitFor(there, 2000);
+            return x.WaitFor(there, 5000);
         })) << "the wave dialog did not move";
     }
 
@@ -197,6 +198,28 @@ TEST_F(ManagedDesktop, ModalWindowsStandAboveTheStayOnTopDialog) {
         ASSERT_TRUE(x.WaitGone(m.title)) << "the answer did not reach the window";
         EXPECT_TRUE(x.WaitFor([&] { return TopTitle() == kWaveTitle; })) << "on top afterwards: " << TopTitle();
     }
+}
+
+// A message box over the settings dialog ("設定" on a port that is not
+// there): the wave dialog stays below both until the last of them has gone.
+TEST_F(ManagedDesktop, TheStayOnTopDialogWaitsForTheLastModalWindow) {
+    ASSERT_NO_FATAL_FAILURE(OpenWaveDialog());
+    ASSERT_NO_FATAL_FAILURE(FileMenuItem("c"));
+    XServer::Window settings;
+    ASSERT_TRUE(x.WaitWindow(SjisToUtf8(kSettingsTitle), &settings));
+    ASSERT_TRUE(x.WaitFor([&] { return TopTitle() == SjisToUtf8(kSettingsTitle); })) << "on top: " << TopTitle();
+    x.ClickIn(settings, 208 + 37, 168 + 12);  // its set button
+    XServer::Window box;
+    ASSERT_TRUE(x.WaitWindow("Comm Open", &box)) << "no message box for the missing port";
+    EXPECT_TRUE(x.WaitFor([&] { return TopTitle() == "Comm Open"; })) << "on top: " << TopTitle();
+    ASSERT_TRUE(x.WaitFocus(box));
+    x.Key("Return");
+    ASSERT_TRUE(x.WaitGone("Comm Open"));
+    EXPECT_TRUE(x.WaitFor([&] { return TopTitle() == SjisToUtf8(kSettingsTitle); }))
+        << "the settings dialog is still up, yet on top: " << TopTitle();
+    x.ClickIn(settings, 288 + 37, 168 + 12);  // its cancel button
+    ASSERT_TRUE(x.WaitGone(SjisToUtf8(kSettingsTitle)));
+    EXPECT_TRUE(x.WaitFor([&] { return TopTitle() == kWaveTitle; })) << "on top afterwards: " << TopTitle();
 }
 
 // Dialog borders are fixed: the manager offers neither resizing nor
