@@ -1,5 +1,6 @@
 #include "os/filebytes.h"
 #include "os/paths.h"
+#include "os/wholefile.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -36,5 +37,7 @@ bool ReadFileBytes(const std::string& path, std::string& data) {
     ::close(fd);
     return true;
 }
+
+std::string ReadFailureReason(int err) { return err == EINVAL ? "Not a file" : SystemReason(err); }
 
 }  // namespace os

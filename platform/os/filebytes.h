@@ -10,4 +10,8 @@ namespace os {
 // not waited on.
 bool ReadFileBytes(const std::string& path, std::string& data);
 
+// Why a file could not be opened for reading, from the errno the readers
+// leave: the system's reason, "Not a file" for a device or a pipe.
+std::string ReadFailureReason(int err);
+
 }  // namespace os

@@ -1,6 +1,7 @@
 #include "os/textfile.h"
 #include "os/paths.h"
 
+#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,18 +21,26 @@ std::string TextModeBytes(const std::string& text) {
 
 bool TextFile::Open(const std::string& path) {
     Close();
-    if (path.empty()) return false;
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
     std::string native = NativePath(path);
+    auto notAFile = [](const struct stat& st) {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        return false;
+    };
     // Only regular files: a device is not even opened (that could move its
     // modem lines), and a FIFO cannot hold the GUI thread in open().
     struct stat before;
-    if (::stat(native.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return false;
+    if (::stat(native.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) return notAFile(before);
     int fd = ::open(native.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return false;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = errno;
         ::close(fd);
-        return false;
+        return S_ISREG(st.st_mode) ? (errno = err, false) : notAFile(st);
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     f_ = fdopen(fd, "rb");

@@ -21,7 +21,8 @@ public:
     TextFile& operator=(const TextFile&) = delete;
 
     // fopen(path, "rt"). Only regular files are taken, so a folder or a pipe
-    // fails instead of blocking.
+    // fails instead of blocking; errno then tells why (EISDIR for a folder,
+    // EINVAL for a device or a pipe).
     bool Open(const std::string& path);
     bool IsOpen() const { return f_ != nullptr; }
     void Close();

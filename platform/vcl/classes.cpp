@@ -74,7 +74,7 @@ std::string TStrings::Text() const {
 std::string LoadFileBytes(const std::string& fileName) {
     std::string data;
     if (!os::ReadFileBytes(fileName, data))
-        throw EFOpenError("Cannot open file \"" + fileName + "\". " + (errno == EINVAL ? "Not a file" : os::SystemReason(errno)));
+        throw EFOpenError("Cannot open file \"" + fileName + "\". " + os::ReadFailureReason(errno));
     return data;
 }
 

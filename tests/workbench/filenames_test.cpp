@@ -40,7 +40,7 @@ protected:
             EXPECT_TRUE(QtChooseInFileDialog(dialog, folder, name)) << "the dialog did not go to " << folder;
         });
         // While the names are typed the dialog's completion list may show.
-        steps.When("the file dialog closes", [] { return !QtModalWindow(); }, [] {});
+        steps.When("the file dialog closes", [] { return !QtModalWindow() || QtMessageBoxUp(); }, [] {});
         if (more) more(steps);
         QtOpenMenu(*frmMain, *frmMain->mmFile);
         EXPECT_TRUE(PumpUntil([&] { return steps.AllRan() && !QtModalWindow(); })) << "steps left";
@@ -86,6 +86,24 @@ TEST_F(FileNameTest, SaveAndOpenInFoldersWhoseNamesDoNotConvertBack) {
         EXPECT_EQ(frmMain->FilePanel()->Text(), os::SjisPath(path));
         EXPECT_EQ(frmLayout->sBar->Panels(1)->Text(), os::SjisPath(folder + "/" + c.layout));
     }
+}
+
+// An Open that fails says so in a message box naming the file and the reason.
+TEST_F(FileNameTest, AFailedOpenNamesTheFileAndTheReason) {
+    const std::string folder = dir / U8(u8"資料\u301C2024");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    frmMain->sGrid->Cells[1][1] = "kept";
+    std::string text, title;
+    Choose(*frmMain->mmFileOpen, folder, "missing.Csv", [&](QtSteps& steps) {
+        steps.OnBox("the failure", [&](const std::string&) {
+            QtMessageBoxUp(&text, &title);
+            QtAnswerBox(IDOK);
+        });
+    });
+    EXPECT_EQ(text, os::SjisPath(folder + "/missing.Csv") + " を開けません。\nNo such file or directory");
+    EXPECT_EQ(title, "確認");
+    EXPECT_EQ(frmMain->sGrid->Cells[1][1].str(), "kept");
+    EXPECT_EQ(frmMain->FilePanel()->Text(), "");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The table file through the real Open and Save handlers: the bytes written,
 // the reader's fields, forms, limits and conversion errors, the header
 // question, the analysis-log echo, and the layout file beside the table.
+#include <sys/stat.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -579,13 +581,32 @@ TEST_F(TableFileTest, AnalysisLogModeEchoesTheRowsWithACarry) {
                   "[007] Twc:-01,Twb:000,Twr:000," + kZeroPatterns + "Twd:"}));
 }
 
-TEST_F(TableFileTest, OpenOfAMissingFileChangesNothingButTheFilePanel) {
-    Prefill();
-    Open(Path("missing.Csv"));
-    EXPECT_EQ(frmMain->FilePanel()->Text(), "");
-    ExpectPrefillKept();
-    EXPECT_EQ(responder.Count("box"), 0);
-    EXPECT_EQ(responder.Count("exception"), 0);
+// An Open that cannot open the file names it and the reason, and changes
+// nothing but the file panel.
+TEST_F(TableFileTest, AnOpenThatFailsNamesTheFileAndTheReason) {
+    struct Case {
+        std::string name, reason;
+    };
+    ASSERT_TRUE(std::filesystem::create_directory(Path("folder.Csv")));
+    ASSERT_EQ(mkfifo(Path("pipe.Csv").c_str(), 0600), 0);
+    const Case cases[] = {
+        {"missing.Csv", "No such file or directory"},
+        {"folder.Csv", "Is a directory"},
+        {"pipe.Csv", "Not a file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        responder.log.clear();
+        Prefill();
+        Open(Path(c.name));
+        EXPECT_EQ(frmMain->FilePanel()->Text(), "");
+        ExpectPrefillKept();
+        ASSERT_EQ(responder.Count("box"), 1);
+        EXPECT_EQ(responder.Last("box")->text, Path(c.name) + " を開けません。\n" + c.reason);
+        EXPECT_EQ(responder.Last("box")->caption, "確認");
+        EXPECT_EQ(responder.Last("box")->flags, MB_OK | MB_ICONEXCLAMATION);
+        EXPECT_EQ(responder.Count("exception"), 0);
+    }
 }
 
 TEST_F(TableFileTest, CancelledDialogsDoNothing) {

@@ -1,9 +1,11 @@
 // The table file: the 70 rows' text cells and code records on disk.
 #include <algorithm>
+#include <cerrno>
 
 #include "K_Cmd.h"
 #include "K_Layout.h"
 #include "K_Main.h"
+#include "os/filebytes.h"
 #include "os/textfile.h"
 #include "os/wholefile.h"
 #include "vcl/sysutils.h"
@@ -142,7 +144,10 @@ void TfrmMain::WriteTableFile(const std::string& path, os::WholeFiles& save) {
 bool TfrmMain::ReadTableFile(const std::string& path) {
     FilePanel()->Text = "";
     os::TextFile f;
-    if (!f.Open(path)) return false;
+    if (!f.Open(path)) {
+        Application->MessageBox(path + " を開けません。\n" + os::ReadFailureReason(errno), "確認", MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
     std::string line;
     if (!f.ReadLineDropRest(line, kHeaderSize) || Pos(kTableHeader, line) == 0) {
         if (Application->MessageBox("K-VX6のテーブルファイルでは有りません。\n強制的に開きますか？", "警告",
