@@ -1,3 +1,3 @@
 #include "M_Main.h"
 
-int main() { return RunInstallMenu(); }
+int main() { return installmenu::RunInstallMenu(); }

@@ -1,6 +1,8 @@
 // The install menu's start-up.
 #include "M_Main.h"
 
+namespace installmenu {
+
 int RunInstallMenu() {
     try {
         Application->Initialize();
@@ -16,3 +18,5 @@ int RunInstallMenu() {
     frmMain = nullptr;
     return 0;
 }
+
+}  // namespace installmenu

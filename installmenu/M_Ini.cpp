@@ -3,6 +3,8 @@
 
 #include "vcl/inifiles.h"
 
+namespace installmenu {
+
 TMenuSettings MenuSettings;
 
 namespace {
@@ -52,3 +54,5 @@ void TfrmMain::WriteIniFile() {
     } catch (...) {
     }
 }
+
+}  // namespace installmenu

@@ -2,6 +2,8 @@
 
 #include "os/winbase.h"
 
+namespace installmenu {
+
 TfrmMain* frmMain = nullptr;
 
 TfrmMain::TfrmMain(TComponent* Owner) : TForm(Owner) { CreateControls(); }
@@ -124,3 +126,5 @@ void TfrmMain::edtAppNameKeyPress(TObject* Sender, char& Key) {
     imgApp->Picture->LoadFromFile(dlgOpen->FileName);
     WriteIniFile();
 }
+
+}  // namespace installmenu

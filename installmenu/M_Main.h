@@ -8,6 +8,10 @@
 #include "vcl/graphics.h"
 #include "vcl/stdctrls.h"
 
+// The install menu's names, apart from the tool's, so that both programs can
+// be linked into one binary.
+namespace installmenu {
+
 inline constexpr const char* MenuTitle = "MORKEL Application Install Menu";
 
 // What differs from one installation medium to the next; read from the
@@ -86,3 +90,5 @@ extern TfrmMain* frmMain;
 
 // The program: application, window, message loop. Returns the exit code.
 int RunInstallMenu();
+
+}  // namespace installmenu

@@ -3,6 +3,8 @@
 #include "M_Main.h"
 #include "M_Pictures.h"
 
+namespace installmenu {
+
 namespace {
 
 TFont FontOf(const char* name, int height, int style, TColor color, int charset = 128) {
@@ -158,3 +160,5 @@ void TfrmMain::CreateControls() {
     dlgOpen = new TOpenDialog(this);
     dlgOpen->Filter = "All File (*.*)|*.*";
 }
+
+}  // namespace installmenu

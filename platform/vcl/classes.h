@@ -101,6 +101,13 @@ protected:
 
 class TStringList : public TStrings {};
 
+// A rectangle of pixels, right and bottom outside it.
+struct TRect {
+    int Left = 0, Top = 0, Right = 0, Bottom = 0;
+    int Width() const { return Right - Left; }
+    int Height() const { return Bottom - Top; }
+};
+
 class EFOpenError : public Exception {
 public:
     using Exception::Exception;

@@ -14,12 +14,6 @@ public:
     using Exception::Exception;
 };
 
-struct TRect {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
-};
-
 enum TGraphicKind { gkNone, gkBitmap, gkIcon, gkMetafile, gkJPEG };
 
 // A picture of one of the formats the component library reads. Loading

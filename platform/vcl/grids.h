@@ -22,10 +22,6 @@ enum TGridOption {
 };
 using TGridOptions = int;
 
-struct TRect {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
-
 using TSelectCellEvent = std::function<void(TObject* Sender, int ACol, int ARow, bool& CanSelect)>;
 
 class TStringGrid;

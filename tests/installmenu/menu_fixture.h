@@ -18,6 +18,8 @@
 #include "tempdir.h"
 
 namespace fs = std::filesystem;
+// The install menu's tests speak its names.
+using namespace installmenu;
 
 // A JPEG of the given pixels (rows of w * components bytes) by libjpeg's compressor.
 inline std::string MakeJpeg(int w, int h, J_COLOR_SPACE space, int components, const std::vector<unsigned char>& px,
