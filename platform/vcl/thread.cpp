@@ -4,8 +4,8 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QThread>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include "vcl/controls.h"
 
@@ -58,10 +58,14 @@ void TThread::Resume() {
 }
 
 void TThread::Run() {
-    // Idle means the lowest share of the processor, not none: a thread of the
-    // idle scheduling class gets no time at all while the machine is busy, so
-    // its waits for input would run for as long as the load lasts.
-    if (Priority == tpIdle) setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    // Idle means: never take the processor from others when woken. The batch
+    // class does that; the idle class and a high nice value would also leave
+    // the thread without time for as long as the machine is busy, and a
+    // thread that sleeps until input comes would answer late.
+    if (Priority == tpIdle) {
+        sched_param p{};
+        pthread_setschedparam(pthread_self(), SCHED_BATCH, &p);
+    }
     Execute();
     if (FreeOnTerminate) delete this;
 }

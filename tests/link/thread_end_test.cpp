@@ -29,7 +29,7 @@ std::set<int> EventFds() {
     return fds;
 }
 
-bool IdleThreadAlive() { return !LowestPriorityThreads().empty(); }
+bool IdleThreadAlive() { return !IdlePriorityThreads().empty(); }
 
 class ThreadEndTest : public ToolTest {
 protected:
