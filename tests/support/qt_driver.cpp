@@ -250,7 +250,7 @@ void QtKeyWidget(QWidget* window, int qtKey, const std::string& text, bool alt) 
 void QtTypeLine(QWidget* window, const std::string& utf8) {
     for (char32_t ch : QString::fromStdString(utf8).toStdU32String()) {
         QString s = QString::fromUcs4(&ch, 1);
-        KeyTo(window, ch < 0x80 ? s.toUpper()[0].unicode() : Qt::Key_unknown, s);
+        KeyTo(window, ch < 0x80 ? static_cast<int>(s.toUpper()[0].unicode()) : static_cast<int>(Qt::Key_unknown), s);
     }
     KeyTo(window, Qt::Key_Return, "\r");
     QApplication::processEvents();
@@ -260,7 +260,7 @@ bool QtChooseInFileDialog(QWidget* window, const std::string& folder, const std:
     auto* dialog = qobject_cast<QFileDialog*>(window);
     // The Open or Save button, made when the dialog shows.
     QPushButton* accept = nullptr;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
             accept = buttons ? buttons->button(dialog->acceptMode() == QFileDialog::AcceptSave ? QDialogButtonBox::Save
@@ -302,7 +302,7 @@ bool QtChooseInFileDialog(QWidget* window, const std::string& folder, const std:
     KeyTo(window, Qt::Key_A, "", Qt::ControlModifier);
     for (char32_t ch : QString::fromStdString(name).toStdU32String()) {
         QString s = QString::fromUcs4(&ch, 1);
-        KeyTo(window, ch < 0x80 ? s.toUpper()[0].unicode() : Qt::Key_unknown, s);
+        KeyTo(window, ch < 0x80 ? static_cast<int>(s.toUpper()[0].unicode()) : static_cast<int>(Qt::Key_unknown), s);
     }
     return pressAccept();
 }
