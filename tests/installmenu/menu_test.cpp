@@ -359,11 +359,12 @@ TEST_F(Actions, ClicksGivenWhileAProgramRunsAreDropped) {
     Open();
     auto clickApp = QueuedWindowClick(*frmMain->btnApp), clickUsb = QueuedWindowClick(*frmMain->btnUSB);
     std::thread watcher = held.Watch([&] {
-        // A start that should not come runs through instead of holding the test.
-        held.ReleaseAhead(3);
         clickApp();
         clickApp();
         clickUsb();
+        // Only now may the program end (the first of these lets it go); a start
+        // that should not come runs through instead of holding the test.
+        held.ReleaseAhead(4);
     });
     WindowClick(*frmMain->btnApp);
     watcher.join();
