@@ -78,7 +78,7 @@ private:
 void KeepAnsiLine(QLineEdit* edit) { edit->setValidator(new AnsiLineValidator(edit)); }
 
 void SetTextAsProgram(QLineEdit* edit, const std::function<void()>& set) {
-    auto* v = const_cast<AnsiLineValidator*>(dynamic_cast<const AnsiLineValidator*>(edit->validator()));
+    auto* v = edit ? const_cast<AnsiLineValidator*>(dynamic_cast<const AnsiLineValidator*>(edit->validator())) : nullptr;
     if (v) v->programSet = true;
     try {
         set();
