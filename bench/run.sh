@@ -2,8 +2,9 @@
 # Measures, as a person would: the time from starting KVX5 to its main window
 # on an X display, its resident memory after start-up, its idle CPU with the
 # port open on the board simulator, the receive throughput, the layout
-# download against a board that acknowledges at once, and how soon a received
-# line is in view.
+# download against a board that acknowledges at once, how soon a received
+# line is in view, and how long the install menu's metafile player takes on
+# pictures that push its bounds.
 # Usage: bench/run.sh [build-dir]   (needs Xvfb, xwininfo; builds with the tests)
 set -euo pipefail
 build=${1:-build}
@@ -38,3 +39,4 @@ kill $pid
 "$build/bench/bench_recv"
 "$build/bench/bench_download"
 "$build/bench/bench_line_view"
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_metafile"

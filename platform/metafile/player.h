@@ -10,6 +10,7 @@
 #include <QPen>
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <QTransform>
 
@@ -138,6 +139,7 @@ private:
     std::vector<Dc> saved_;
     bool inPath_ = false;
     QPainterPath path_;
+    QSet<QString> faces_;  // the face names looked up so far
 };
 
 }  // namespace metafile

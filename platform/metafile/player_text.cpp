@@ -21,7 +21,10 @@ void Player::Text(QPointF ref, const QString& s, const QRectF* opaque) {
     const LogFont& f = dc.font;
     double px = f.height == 0 ? 16 : std::fabs(f.height) * ys;
     if (!(px >= kMinFontPx && xs > 0)) return;
-    QFont font(f.face);
+    // Each new face name costs a font lookup: past a few dozen of them the
+    // text takes the default face.
+    if (!faces_.contains(f.face) && faces_.size() < kMaxFaces) faces_.insert(f.face);
+    QFont font(faces_.contains(f.face) ? f.face : QString());
     font.setPixelSize(std::max(1, static_cast<int>(std::lround(std::min(px, kMaxFontPx)))));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(f.weight ? f.weight : 400, 1, 1000)));
     font.setItalic(f.italic);

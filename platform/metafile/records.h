@@ -29,6 +29,8 @@ constexpr size_t kMaxSavedStates = 256;
 // A compressed bitmap may unpack to at most this many pixels for each byte
 // it carries, so a few bytes cannot claim a picture's worth of memory.
 constexpr long long kPixelsPerPackedByte = 1024;
+// Different font faces looked up for one picture.
+constexpr qsizetype kMaxFaces = 64;
 // Transforms beyond this scale or offset map every coordinate off any picture.
 constexpr double kMaxTransformEntry = 1e12;
 

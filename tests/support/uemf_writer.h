@@ -2,6 +2,7 @@
 // picture tests: the frame and the closing record, with the body in between.
 #pragma once
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -48,12 +49,13 @@ inline void WriteWmf(const std::string& path, const std::function<void(WMFTRACK*
     wmf_htable_free(&wht);
 }
 
-// A line of text in DejaVu Sans bold on a transparent background: the font
-// (height in logical units, below zero the character height) made and
-// selected, the colour set, the text drawn at its reference point.
+// A line of text in bold on a transparent background: the font (height in
+// logical units, below zero the character height) made and selected, the
+// colour set, the text drawn at its reference point.
 inline void EmfText(EMFTRACK* et, EMFHANDLES* eht, int32_t height, U_POINTL at, U_COLORREF colour,
-                    const std::u16string& text) {
-    uint16_t face[] = {'D', 'e', 'j', 'a', 'V', 'u', ' ', 'S', 'a', 'n', 's', 0};
+                    const std::u16string& text, const std::u16string& faceName = u"DejaVu Sans") {
+    uint16_t face[U_LF_FACESIZE] = {};
+    std::copy_n(faceName.begin(), std::min<size_t>(faceName.size(), U_LF_FACESIZE - 1), face);
     U_LOGFONT lf = logfont_set(height, 0, 0, 0, U_FW_BOLD, 0, 0, 0, U_ANSI_CHARSET, U_OUT_DEFAULT_PRECIS,
                                U_CLIP_DEFAULT_PRECIS, U_DEFAULT_QUALITY, U_DEFAULT_PITCH, face);
     uint32_t font = 0;
