@@ -8,7 +8,7 @@
 
 #include "K_Main.h"
 #include "board_sim.h"
-#include "tempdir.h"
+#include "program_dir.h"
 #include "xserver.h"
 
 namespace {
@@ -20,19 +20,13 @@ std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 TEST(ProgramFolder, SettingsLieBesideTheProgramInAFolderNamedOutsideShiftJis) {
     XServer x;
     ASSERT_TRUE(x.Ok()) << x.Error();
-    TempDir dir;
-    const std::string folder = dir / U8(u8"資料\u301C2024");
-    ASSERT_TRUE(std::filesystem::create_directory(folder));
-    std::filesystem::create_directory(dir / "ports");
-    std::filesystem::create_directory(dir / "run");
-    std::filesystem::permissions(dir / "run", std::filesystem::perms::owner_all);
-    std::filesystem::copy_file(KVX5_BINARY, folder + "/KVX5");
+    ProgramDir run(U8(u8"資料\u301C2024"));
+    const std::string folder = run.folder;
     // A receive time-out only this file names: the settings dialog would show it.
     WriteFileBytes(folder + "/KVX5.ini", "[COMPORT]\r\nPortName=COM1\r\nRecvTout=123\r\n");
-    BoardSim sim(dir / "ports", "COM1");
+    BoardSim sim(run.Ports(), "COM1");
 
-    XProgram program(x, folder + "/KVX5",
-                     {"KVX5_PORT_DIR=" + (dir / "ports"), "XDG_RUNTIME_DIR=" + (dir / "run")});
+    XProgram program(x, run.exe, run.Env());
     XServer::Window main;
     ASSERT_TRUE(x.WaitWindow(SjisToUtf8(AppTitle), &main)) << "the main window never came";
     ASSERT_TRUE(sim.WaitFor("Version\r\n", std::chrono::milliseconds(kXGiveUpMs))) << "COM1 was not opened";
@@ -44,7 +38,7 @@ TEST(ProgramFolder, SettingsLieBesideTheProgramInAFolderNamedOutsideShiftJis) {
     const std::string ini = ReadFileBytes(folder + "/KVX5.ini");
     EXPECT_NE(ini.find("RecvTout=123"), std::string::npos) << "the settings were not read from beside the program:\n" << ini;
     EXPECT_NE(ini.find("BaudRate="), std::string::npos) << "the settings were not written back in full:\n" << ini;
-    for (const auto& e : std::filesystem::directory_iterator(dir.path()))
+    for (const auto& e : std::filesystem::directory_iterator(run.dir.path()))
         EXPECT_TRUE(e.path().filename() == "ports" || e.path().filename() == "run" || e.path() == folder)
             << "written elsewhere: " << e.path();
 }
