@@ -5,20 +5,15 @@
 // tool itself spends per line, since the pseudo-terminal has no wire time.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "K_Com.h"
 #include "K_Layout.h"
-#include "K_Main.h"
 #include "K_Wave.h"
-#include "KVX5.h"
-#include "board_sim.h"
+#include "bench_tool.h"
 #include "responder.h"
-#include "tempdir.h"
 
 namespace {
 
@@ -55,11 +50,8 @@ void Print(const char* what, const Gaps& g) {
 }  // namespace
 
 int main() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    TempDir dir;
-    std::filesystem::create_directory(dir / "ports");
-    setenv("KVX5_PORT_DIR", (dir / "ports").c_str(), 1);
-    BoardSim sim(dir / "ports", "COM1");
+    BenchTool tool;
+    BoardSim& sim = tool.sim;
     sim.SetAckEachLine(true);
     std::mutex mutex;
     std::vector<Clock::time_point> at;
@@ -71,17 +63,9 @@ int main() {
         lines.push_back(line);
     });
 
-    Application->Initialize();
-    Application->ExeName = dir / "KVX5";
-    Application->Title = AppTitle;
     ScriptedResponder responder;  // every question answered with its first button: Yes, OK
-    CreateToolWindows();
-    frmMain->Show();
+    if (!tool.Start()) return 1;
     frmLayout->Show();
-    if (!ComPara.PortOpen) {
-        std::fprintf(stderr, "port did not open\n");
-        return 1;
-    }
 
     for (int j = 0; j < 70; ++j) {
         WaveInfo& w = WaveTable[j];

@@ -8,16 +8,11 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "K_Com.h"
-#include "K_Main.h"
-#include "KVX5.h"
-#include "board_sim.h"
-#include "tempdir.h"
+#include "bench_tool.h"
 
 namespace {
 
@@ -53,20 +48,9 @@ private:
 }  // namespace
 
 int main() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    TempDir dir;
-    std::filesystem::create_directory(dir / "ports");
-    setenv("KVX5_PORT_DIR", (dir / "ports").c_str(), 1);
-    BoardSim sim(dir / "ports", "COM1");
-    Application->Initialize();
-    Application->ExeName = dir / "KVX5";
-    Application->Title = AppTitle;
-    CreateToolWindows();
-    frmMain->Show();
-    if (!ComPara.PortOpen) {
-        std::fprintf(stderr, "port did not open\n");
-        return 1;
-    }
+    BenchTool tool;
+    BoardSim& sim = tool.sim;
+    if (!tool.Start()) return 1;
     auto* edit = qobject_cast<QPlainTextEdit*>(frmMain->memoRecv->Widget());
     if (!edit) {
         std::fprintf(stderr, "the pane is no plain-text edit\n");

@@ -5,30 +5,14 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
 
-#include "K_Com.h"
-#include "K_Main.h"
-#include "KVX5.h"
-#include "board_sim.h"
-#include "tempdir.h"
+#include "bench_tool.h"
 
 int main() {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    TempDir dir;
-    std::filesystem::create_directory(dir / "ports");
-    setenv("KVX5_PORT_DIR", (dir / "ports").c_str(), 1);
-    BoardSim sim(dir / "ports", "COM1");
-    Application->Initialize();
-    Application->ExeName = dir / "KVX5";
-    Application->Title = AppTitle;
-    CreateToolWindows();
-    frmMain->Show();
-    if (!ComPara.PortOpen) {
-        std::fprintf(stderr, "port did not open\n");
-        return 1;
-    }
+    BenchTool tool;
+    BoardSim& sim = tool.sim;
+    if (!tool.Start()) return 1;
 
     const std::size_t total = 1 << 20;
     std::string line(58, 'x');
