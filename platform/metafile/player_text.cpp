@@ -20,7 +20,7 @@ void Player::Text(QPointF ref, const QString& s, const QRectF* opaque) {
     double xs = std::hypot(t.m11(), t.m12()), ys = std::hypot(t.m21(), t.m22());
     const LogFont& f = dc.font;
     double px = f.height == 0 ? 16 : std::fabs(f.height) * ys;
-    if (!(px >= kMinFontPx && xs > 0)) return;
+    if (!(px >= kMinFontPx && xs > 0 && ys > 0)) return;
     // Each new face name costs a font lookup: past a few dozen of them the
     // text takes the default face.
     if (!faces_.contains(f.face) && faces_.size() < kMaxFaces) faces_.insert(f.face);
@@ -49,12 +49,14 @@ void Player::Text(QPointF ref, const QString& s, const QRectF* opaque) {
     double stretch = xs / ys;
     QTransform place = QTransform::fromScale(stretch, 1) * QTransform().rotate(-f.escapement / 10.0) *
                        QTransform::fromTranslate(t.map(ref).x(), t.map(ref).y());
+    if (!Sane(place)) return;
     QRectF cell(x, base - fm.ascent(), width, fm.ascent() + fm.descent());
     if (dc.opaqueBk && !opaque) Fill(RectPath(cell), place, dc.bkColor, QTransform());
     // Qt's glyph cache fails on glyphs stretched far out of shape, and
     // rasterises whole glyphs however far they reach: such text is drawn
     // as outlines, cut to the canvas.
-    if (stretch >= 0.25 && stretch <= 4 && Reach(std::max(p_.device()->width(), p_.device()->height())).contains(place.mapRect(cell))) {
+    QRectF nearCanvas = Reach(std::max(p_.device()->width(), p_.device()->height()));
+    if (stretch >= 0.25 && stretch <= 4 && nearCanvas.contains(place.mapRect(cell))) {
         p_.setTransform(place);
         p_.setFont(font);
         p_.setPen(dc.textColor);

@@ -155,6 +155,12 @@ TEST_F(MetafileLimits, ExtremeScalesAndCoordinates) {
              Text(et, eht, -40, point32_set(0, 10));
          },
          nullptr},
+        {"text of the default height on a viewport of no height",
+         [](EMFTRACK* et, EMFHANDLES* eht) {
+             Mapping(et, 1, 1, 100, 0);
+             Text(et, eht, 0, point32_set(1, 1));
+         },
+         nullptr},
         {"fonts at the ends of the height range",
          [](EMFTRACK* et, EMFHANDLES* eht) {
              for (int32_t h : {kMin, kMin + 1, -1, 0, 1, kMax}) Text(et, eht, h, point32_set(10, 10));
