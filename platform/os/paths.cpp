@@ -25,6 +25,11 @@ Parts Split(const std::string& path) {
 // A name up to its extension ("." is the same byte in both texts too).
 std::string Stem(const std::string& name) { return name.substr(0, name.rfind('.')); }
 
+// The part after the shared ones names the same file under another extension.
+bool SameStem(const Parts& parts, const Parts& kept, size_t i) {
+    return i < parts.size() && i < kept.size() && !Stem(parts[i]).empty() && Stem(parts[i]) == Stem(kept[i]);
+}
+
 struct Kept {
     Parts sjis, native;
 };
@@ -47,14 +52,20 @@ std::string NativePath(const std::string& sjis) {
     const Parts parts = Split(sjis);
     Kept best;
     size_t shared = 0;
+    bool stem = false;
     {
         Register& r = Registered();
         std::lock_guard<std::mutex> lock(r.lock);
+        // Two folders can be one Shift-JIS text ("〜" and "～", "ü" and "ö"):
+        // the kept path the name was made from (the same file under another
+        // extension) wins over a newer one that only shares the folders.
         for (const Kept& k : r.kept) {
             size_t n = 0;
             while (n < parts.size() && n < k.sjis.size() && parts[n] == k.sjis[n]) ++n;
-            if (n > shared) {
+            const bool s = SameStem(parts, k.sjis, n);
+            if (n > shared || (n == shared && s && !stem)) {
                 shared = n;
+                stem = s;
                 best = k;
             }
         }
@@ -63,7 +74,7 @@ std::string NativePath(const std::string& sjis) {
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i) out += '/';
         if (i < shared) out += best.native[i];
-        else if (i == shared && i < best.sjis.size() && !Stem(parts[i]).empty() && Stem(parts[i]) == Stem(best.sjis[i]))
+        else if (i == shared && stem)
             out += Stem(best.native[i]) + Utf8FromSjis(parts[i].substr(Stem(parts[i]).size()));
         else out += Utf8FromSjis(parts[i]);
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board_fixture.h"
+#include "os/paths.h"
 #include "pump_probe.h"
 #include "qt_driver.h"
 #include "refusing_folder.h"
@@ -259,6 +260,43 @@ TEST_F(DownloadTest, ASaveThatIsRefusedKeepsTheOldLayout) {
             EXPECT_EQ(ReadFileBytes(place / "REMO1.VX5"), old);
         }
     }
+}
+
+// Two folders whose names are one Shift-JIS text ("〜" and "～"): a table
+// opened in the one and saved as a copy in the other, then downloaded. The
+// download's save goes back to the layout that was read, not into the folder
+// of the newer copy.
+TEST_F(DownloadTest, TheSaveFindsTheFolderTheLayoutWasReadFrom) {
+    Start(true);
+    const std::string dash = dir / reinterpret_cast<const char*>(u8"資料\u301C2024");
+    const std::string tilde = dir / reinterpret_cast<const char*>(u8"資料\uFF5E2024");
+    ASSERT_TRUE(std::filesystem::create_directory(dash));
+    ASSERT_TRUE(std::filesystem::create_directory(tilde));
+    std::string chosen;
+    responder.onFileDialog = [&](TOpenDialog& d) {
+        d.FileName = os::KeepPath(chosen);
+        return true;
+    };
+    lay->Cells[1][1] = "001(F03:W01)";
+    chosen = dash + "/t.Csv";
+    frmMain->mmFileSave->Click();
+    frmMain->mmFileOpen->Click();
+    ASSERT_EQ(lay->Cells[1][1].str(), "001(F03:W01)") << "the layout was read back";
+    chosen = tilde + "/u.Csv";
+    frmMain->mmFileSave->Click();
+    ASSERT_EQ(std::set<std::string>({"u.Csv", "u.VX5"}), [&] {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(tilde)) names.insert(e.path().filename().string());
+        return names;
+    }());
+
+    lay->Cells[2][1] = "001(F01:W01)";
+    responder.log.clear();
+    Download();
+    EXPECT_EQ(Boxes(), (Lines{kStart, kDone}));
+    EXPECT_NE(ReadFileBytes(dash + "/t.VX5").find("[01],001(F03:W01),001(F01:W01),"), std::string::npos)
+        << "the layout that was read holds the downloaded one";
+    EXPECT_FALSE(std::filesystem::exists(tilde + "/t.VX5")) << "nothing written beside the copy";
 }
 
 TEST_F(DownloadTest, ClosedPortGetsTheNotice) {
