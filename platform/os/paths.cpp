@@ -44,8 +44,6 @@ Register& Registered() {
     static Register r;
     return r;
 }
-constexpr size_t kKeptMax = 64;
-
 }  // namespace
 
 std::string NativePath(const std::string& sjis) {
@@ -95,8 +93,9 @@ std::string KeepPath(const std::string& native) {
             r.kept.erase(it);
             break;
         }
+    // None is dropped: the program's own path, kept at start, must outlast
+    // every file chosen since (a few bytes for each).
     r.kept.push_front(std::move(k));
-    if (r.kept.size() > kKeptMax) r.kept.pop_back();
     return sjis;
 }
 

@@ -44,3 +44,15 @@ TEST(Paths, ANameFindsTheFolderOfThePathItWasMadeFrom) {
 }
 
 }  // namespace
+
+// The program's own path is kept at start; however many files the operator
+// chooses afterwards, the settings file beside the program keeps its folder.
+TEST(Paths, TheProgramsFolderOutlastsManyChosenFiles) {
+    const std::string folder = "/g/" + U8(u8"M\u00FCller");
+    os::KeepPath(folder + "/KVX5");
+    for (int n : {1, 63, 64, 65, 1000}) {
+        SCOPED_TRACE(n);
+        for (int i = 0; i < n; ++i) os::KeepPath("/g/tables/" + std::to_string(n) + "-" + std::to_string(i) + ".Csv");
+        EXPECT_EQ(os::NativePath(os::SjisPath(folder + "/KVX5.ini")), folder + "/KVX5.ini");
+    }
+}
