@@ -13,6 +13,9 @@
 #include "board_sim.h"
 #include "tempdir.h"
 
+// The tool's names.
+using namespace kvx5;
+
 class BenchTool {
 public:
     BenchTool() : sim(PortFolder(dir), "COM1") {}

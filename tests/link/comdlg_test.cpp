@@ -11,6 +11,9 @@
 #include "qt_driver.h"
 #include "tool_fixture.h"
 
+// The tool's names.
+using namespace kvx5;
+
 namespace {
 
 using namespace std::chrono_literals;

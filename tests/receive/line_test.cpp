@@ -14,6 +14,9 @@
 #include "responder.h"
 #include "tempdir.h"
 
+// The tool's names.
+using namespace kvx5;
+
 namespace {
 
 using namespace std::chrono_literals;

@@ -9,6 +9,9 @@
 #include "os/winbase.h"
 #include "vcl/controls.h"
 
+// The tool's names.
+using namespace kvx5;
+
 // Runs the GUI thread's events until the condition holds or ms have passed.
 template <class Pred>
 bool PumpUntil(Pred pred, int ms = 3000) {

@@ -17,6 +17,9 @@
 #include "responder.h"
 #include "tempdir.h"
 
+// The tool's names.
+using namespace kvx5;
+
 inline void ResetLink() {
     ComPara = RS232C{};
     PortNotify = true;

@@ -6,6 +6,9 @@
 
 #include "K_Wave.h"
 
+// The tool's names.
+using namespace kvx5;
+
 struct TestPattern {
     int high, width;
 };

@@ -11,6 +11,9 @@
 #include "program_dir.h"
 #include "xserver.h"
 
+// The tool's names.
+using namespace kvx5;
+
 namespace {
 
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }

@@ -9,6 +9,9 @@
 #include "xclipboard.h"
 #include "xserver.h"
 
+// The tool's names.
+using namespace kvx5;
+
 namespace {
 
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }

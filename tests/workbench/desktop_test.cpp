@@ -15,6 +15,9 @@
 #include "tempdir.h"
 #include "xserver.h"
 
+// The tool's names.
+using namespace kvx5;
+
 using namespace std::chrono_literals;
 
 namespace {

@@ -11,6 +11,9 @@
 #include "tool_fixture.h"
 #include "wave_entry.h"
 
+// The tool's names.
+using namespace kvx5;
+
 namespace {
 
 using namespace std::chrono_literals;

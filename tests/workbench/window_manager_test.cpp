@@ -14,6 +14,9 @@
 #include "tempdir.h"
 #include "xserver.h"
 
+// The tool's names.
+using namespace kvx5;
+
 namespace {
 
 const char* const kSettingsTitle = "通信ﾊﾟﾗﾒｰﾀ設定";

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <utility>
 
+namespace kvx5 {
+
 RS232C ComPara;
 bool PortNotify = true;
 std::int32_t HRange = 0;
@@ -207,3 +209,5 @@ void ReleasePortHandle() {
 void ShowPortName() {
     if (LinkView) LinkView->ShowPort(ComPara.PortName, false);
 }
+
+}  // namespace kvx5

@@ -9,6 +9,8 @@
 #include "os/winserial.h"
 #include "vcl/thread.h"
 
+namespace kvx5 {
+
 // A flag that both threads read and write; copying takes its current value, so
 // the settings record can be copied whole.
 class AtomicFlag {
@@ -125,3 +127,5 @@ private:
 
 // The display text of a received line: control bytes as " XXh".
 std::string DisplayText(const unsigned char* bytes, int count);
+
+}  // namespace kvx5

@@ -5,6 +5,8 @@
 #include "K_ComForm.h"
 #include "vcl/sysutils.h"
 
+namespace kvx5 {
+
 TfrmCom::TfrmCom(TComponent* Owner) : TForm(Owner) {
     CreateControls();
     DoCreate();
@@ -143,3 +145,5 @@ void TfrmCom::SearchPort() {
     ShowPortName();
     PortNotify = true;
 }
+
+}  // namespace kvx5

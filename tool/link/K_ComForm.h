@@ -7,6 +7,8 @@
 #include "vcl/controls.h"
 #include "vcl/stdctrls.h"
 
+namespace kvx5 {
+
 class TfrmCom : public TForm {
 public:
     explicit TfrmCom(TComponent* Owner);
@@ -59,3 +61,5 @@ private:
     std::vector<TWinControl*> SettingFields() const;
     bool searching_ = false;
 };
+
+}  // namespace kvx5

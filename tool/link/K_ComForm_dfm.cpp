@@ -2,6 +2,8 @@
 // item lists, tab order and event bindings.
 #include "K_ComForm.h"
 
+namespace kvx5 {
+
 namespace {
 
 TLabel* Label(TWinControl* parent, int left, int top, const char* caption) {
@@ -111,3 +113,5 @@ void TfrmCom::CreateControls() {
     cmbRecvDlmt->TabOrder = 0;
     edtRecvTout->TabOrder = 1;
 }
+
+}  // namespace kvx5

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+namespace kvx5 {
+
 namespace {
 
 // Between polls the thread sleeps until input arrives, a termination request
@@ -143,3 +145,5 @@ void TRecvThread::CloseOnError() {
     ComPara.PortError = false;
     if (LinkView) LinkView->ShowPortLost(ComPara.PortName + " が閉じられました。\n通信設定をやり直して下さい。");
 }
+
+}  // namespace kvx5

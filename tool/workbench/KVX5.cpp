@@ -1,3 +1,3 @@
 #include "KVX5.h"
 
-int main() { return RunTool(); }
+int main() { return kvx5::RunTool(); }

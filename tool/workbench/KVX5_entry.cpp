@@ -6,6 +6,8 @@
 #include "KVX5.h"
 #include "os/winbase.h"
 
+namespace kvx5 {
+
 void CreateToolWindows() {
     Application->CreateForm(frmMain);
     Application->CreateForm(frmLayout);
@@ -37,3 +39,5 @@ int RunTool() {
     frmWaveEdit = nullptr;
     return 0;
 }
+
+}  // namespace kvx5

@@ -2,6 +2,8 @@
 
 #include "vcl/sysutils.h"
 
+namespace kvx5 {
+
 std::string CmdTwl(int code) { return Format("Twl:%03d", code); }
 std::string CmdTwf(int frames) { return Format("Twf:%03d", frames); }
 std::string CmdTwc(int carry) { return Format("Twc:%03d", carry); }
@@ -91,3 +93,5 @@ std::vector<std::string> IrOutEntryLines(const WaveInfo& w, const std::string& p
     lines.push_back(CmdTf("3"));
     return lines;
 }
+
+}  // namespace kvx5

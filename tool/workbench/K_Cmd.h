@@ -6,6 +6,8 @@
 
 #include "K_Wave.h"
 
+namespace kvx5 {
+
 std::string CmdTwl(int code);
 std::string CmdTwf(int frames);
 std::string CmdTwc(int carry);
@@ -42,3 +44,5 @@ std::vector<std::string> DownloadEntryLines(const WaveInfo& w, int j);
 // patterns up to the first one whose high or width is 0, the pattern text as
 // typed, then "Tf:3". w holds the numbers read from the fields.
 std::vector<std::string> IrOutEntryLines(const WaveInfo& w, const std::string& pattern);
+
+}  // namespace kvx5

@@ -6,6 +6,8 @@
 #include "K_MsgBox.h"
 #include "vcl/sysutils.h"
 
+namespace kvx5 {
+
 TfrmLayout* frmLayout = nullptr;
 
 TfrmLayout::TfrmLayout(TComponent* Owner) : TForm(Owner) { CreateControls(); }
@@ -84,3 +86,5 @@ void TfrmLayout::btnDelClick(TObject* Sender) {
     for (int row = r; row <= toRow; ++row)
         for (int col = c; col <= toCol; ++col) sGrid->Cells[col][row] = "";
 }
+
+}  // namespace kvx5

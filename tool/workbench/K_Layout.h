@@ -10,6 +10,8 @@ namespace os {
 class WholeFiles;
 }
 
+namespace kvx5 {
+
 class TfrmLayout : public TForm {
 public:
     explicit TfrmLayout(TComponent* Owner);
@@ -56,3 +58,5 @@ extern TfrmLayout* frmLayout;
 
 // A layout download is being sent.
 bool LayoutDownloadRunning();
+
+}  // namespace kvx5

@@ -4,6 +4,8 @@
 #include "os/wholefile.h"
 #include "vcl/sysutils.h"
 
+namespace kvx5 {
+
 namespace {
 
 const char* const kLayoutHeader = "K-VX5 Layout File";
@@ -61,3 +63,5 @@ void TfrmLayout::LoadLayout(const std::string& path) {
     f.Close();
     sBar->Panels(1)->Text = path;
 }
+
+}  // namespace kvx5

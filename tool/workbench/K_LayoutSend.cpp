@@ -12,6 +12,8 @@
 #include "vcl/menus.h"
 #include "vcl/sysutils.h"
 
+namespace kvx5 {
+
 namespace {
 
 constexpr std::uint32_t kReplyWaitMs = 1000;
@@ -153,3 +155,5 @@ void TfrmLayout::btnTestClick(TObject* Sender) {
         sGrid->SetCol(1);
     }
 }
+
+}  // namespace kvx5

@@ -1,6 +1,8 @@
 // Window description of the remote-layout window.
 #include "K_Layout.h"
 
+namespace kvx5 {
+
 namespace {
 
 TFont GridFont() {
@@ -72,3 +74,5 @@ void TfrmLayout::CreateControls() {
     sGrid->SetBounds(0, 0, pnlBase->ClientWidth(), pnlBase->ClientHeight());
     sGrid->OnSelectCell = [this](TObject* s, int c, int r, bool& can) { sGridSelectCell(s, c, r, can); };
 }
+
+}  // namespace kvx5

@@ -8,6 +8,8 @@
 #include "os/winbase.h"
 #include "vcl/sysutils.h"
 
+namespace kvx5 {
+
 TfrmMain* frmMain = nullptr;
 
 TfrmMain::TfrmMain(TComponent* Owner) : TForm(Owner) {
@@ -132,3 +134,5 @@ void TfrmMain::InitTableGrid() {
     sGrid->RowCount = 71;
     for (int r = 1; r <= 70; ++r) sGrid->Cells[0][r] = Format("%03d", r);
 }
+
+}  // namespace kvx5

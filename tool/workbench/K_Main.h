@@ -16,6 +16,8 @@ namespace os {
 class WholeFiles;
 }
 
+namespace kvx5 {
+
 inline constexpr const char* AppTitle = "MORKEL K-VX5 Tool";
 
 class TfrmMain : public TForm, public TLinkView {
@@ -131,3 +133,5 @@ private:
 };
 
 extern TfrmMain* frmMain;
+
+}  // namespace kvx5

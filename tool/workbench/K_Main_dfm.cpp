@@ -2,6 +2,8 @@
 // and event bindings.
 #include "K_Main.h"
 
+namespace kvx5 {
+
 namespace {
 
 TFont FontOf(const char* name, int height) {
@@ -149,3 +151,5 @@ void TfrmMain::CreateControls() {
     memoRecv->SetBounds(0, 33, pnlRecv->ClientWidth(), 167);
     memoRecv->OnDblClick = [this](TObject* s) { memoRecvDblClick(s); };
 }
+
+}  // namespace kvx5

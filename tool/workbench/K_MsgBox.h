@@ -4,6 +4,8 @@
 #include "vcl/controls.h"
 #include "vcl/stdctrls.h"
 
+namespace kvx5 {
+
 class TfrmMsgBox : public TForm {
 public:
     explicit TfrmMsgBox(TComponent* Owner);
@@ -25,3 +27,5 @@ private:
 };
 
 extern TfrmMsgBox* frmMsgBox;
+
+}  // namespace kvx5

@@ -1,6 +1,8 @@
 // Window description of the choice box.
 #include "K_MsgBox.h"
 
+namespace kvx5 {
+
 void TfrmMsgBox::CreateControls() {
     Caption = "frmMsgBox";
     BorderStyle = bsDialog;
@@ -43,3 +45,5 @@ void TfrmMsgBox::CreateControls() {
     ckDispOff->Caption = "次回から表示しない";
     ckDispOff->Anchors = akLeft | akBottom;
 }
+
+}  // namespace kvx5

@@ -4,6 +4,8 @@
 #include "K_Main.h"
 #include "vcl/sysutils.h"
 
+namespace kvx5 {
+
 namespace {
 
 void NotConnected() { Application->MessageBox("通信ポートを設定して下さい", "確認", MB_OK | MB_ICONEXCLAMATION); }
@@ -76,3 +78,5 @@ void TfrmMain::btnTestClick(TObject* Sender) {
         sGrid->SetCol(1);
     }
 }
+
+}  // namespace kvx5

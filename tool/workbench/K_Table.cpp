@@ -4,6 +4,8 @@
 #include "K_Main.h"
 #include "vcl/sysutils.h"
 
+namespace kvx5 {
+
 WaveInfo WaveTable[kTableRows];
 
 namespace {
@@ -120,3 +122,5 @@ void TfrmMain::SelectEmptyRow() {
         return;
     }
 }
+
+}  // namespace kvx5

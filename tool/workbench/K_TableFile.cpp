@@ -10,6 +10,8 @@
 #include "os/wholefile.h"
 #include "vcl/sysutils.h"
 
+namespace kvx5 {
+
 namespace {
 
 const char* const kTableHeader = "K-VX6 Table File";
@@ -174,3 +176,5 @@ bool TfrmMain::ReadTableFile(const std::string& path) {
     FilePanel()->Text = path;
     return true;
 }
+
+}  // namespace kvx5

@@ -5,6 +5,8 @@
 #include "vcl/printers.h"
 #include "vcl/sysutils.h"
 
+namespace kvx5 {
+
 void TfrmMain::btnTablePrintClick(TObject* Sender) {
     // The dialog would set up the printer a running job still paints on.
     if (Printer()->Printing()) throw Exception("Printing in progress");
@@ -47,3 +49,5 @@ void TfrmMain::PrintTable() {
         throw;
     }
 }
+
+}  // namespace kvx5

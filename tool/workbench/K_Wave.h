@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+namespace kvx5 {
+
 struct WaveInfo {
     std::int32_t Carry = 0;
     std::int32_t DataBits = 0;
@@ -18,3 +20,5 @@ extern WaveInfo WaveTable[kTableRows];
 
 // The number of Pcode symbols a DataBits value may use: the record holds 4096.
 inline int UsedSymbols(std::int32_t dataBits) { return dataBits < 0 ? 0 : dataBits > 4096 ? 4096 : dataBits; }
+
+}  // namespace kvx5

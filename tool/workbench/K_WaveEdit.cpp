@@ -7,6 +7,8 @@
 #include "K_Main.h"
 #include "vcl/sysutils.h"
 
+namespace kvx5 {
+
 TfrmWaveEdit* frmWaveEdit = nullptr;
 
 namespace {
@@ -150,3 +152,5 @@ void TfrmWaveEdit::btnIrOutClick(TObject* Sender) {
         frmMain->memoRecv->Lines.Add(line);
     }
 }
+
+}  // namespace kvx5

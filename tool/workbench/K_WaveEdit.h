@@ -8,6 +8,8 @@
 #include "vcl/stdctrls.h"
 #include "K_Wave.h"
 
+namespace kvx5 {
+
 class TfrmWaveEdit : public TForm {
 public:
     explicit TfrmWaveEdit(TComponent* Owner);
@@ -47,3 +49,5 @@ private:
 std::string PcodeRuler(int symbols);
 
 extern TfrmWaveEdit* frmWaveEdit;
+
+}  // namespace kvx5

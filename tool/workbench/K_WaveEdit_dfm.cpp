@@ -1,6 +1,8 @@
 // Window description of the wave-information dialog.
 #include "K_WaveEdit.h"
 
+namespace kvx5 {
+
 namespace {
 
 // A field's caption at its design place, moved left only as far as it takes
@@ -74,3 +76,5 @@ void TfrmWaveEdit::CreateControls() {
     lblPcode->Top = 171;
     lblPcode->Caption = "Pattern Code";
 }
+
+}  // namespace kvx5
