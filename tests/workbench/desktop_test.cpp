@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -61,7 +63,16 @@ protected:
     }
 
     void TearDown() override {
-        if (HasFailure()) x.Screenshot(std::string(::testing::TempDir()) + "/desktop_failure.png");
+        if (!HasFailure()) return;
+        // What was shown, and a picture named after the test and the process:
+        // other tests, here and in other builds, save theirs at the same time.
+        for (const auto& w : x.Windows())
+            std::printf("shown: \"%s\" %dx%d+%d+%d%s\n", w.title.c_str(), w.width, w.height, w.x, w.y,
+                        w.overrideRedirect ? " (pop-up)" : "");
+        const std::string shot = std::string(::testing::TempDir()) +
+                                 ::testing::UnitTest::GetInstance()->current_test_info()->name() + "-" +
+                                 std::to_string(getpid()) + ".png";
+        if (x.Screenshot(shot)) std::printf("the screen at the failure: %s\n", shot.c_str());
     }
 
     // File menu, then the item's mnemonic.
