@@ -74,13 +74,36 @@ protected:
     }
 };
 
+// A modal window cannot be minimised: hidden, it would leave every other
+// window blocked with nothing to bring it back (some window managers offer a
+// minimise button whatever the window asks). It is shown again at once.
+class ModalsKeptShown : public QObject {
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::WindowStateChange) return false;
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || !w->isWindow() || w->windowModality() == Qt::NonModal || !(w->windowState() & Qt::WindowMinimized))
+            return false;
+        QTimer::singleShot(0, w, [w] {
+            if (w->windowModality() == Qt::NonModal || !(w->windowState() & Qt::WindowMinimized)) return;
+            w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+            w->show();
+            w->raise();
+            w->activateWindow();
+        });
+        return false;
+    }
+};
+
 // While a modal window is up, the stay-on-top forms stand below it: a window
 // that covers the one holding the input, and is itself blocked, leaves the
 // operator stuck. They are on top again when the last modal window closes.
-class TopMostsLowered {
+// Meanwhile no modal window can be minimised.
+class ModalWindowUp {
 public:
-    explicit TopMostsLowered(QWidget* modal = nullptr) {
+    explicit ModalWindowUp(QWidget* modal = nullptr) {
         if (depth_++ > 0) return;
+        QCoreApplication::instance()->installEventFilter(KeptShown());
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* fw = dynamic_cast<FormWidget*>(w);
             if (!fw || fw == modal || !fw->form || !fw->form->StayOnTop() || !fw->isVisible() || !fw->windowHandle()) continue;
@@ -88,18 +111,24 @@ public:
             lowered_.push_back(fw);
         }
     }
-    ~TopMostsLowered() {
+    ~ModalWindowUp() {
         if (--depth_ > 0) return;
+        QCoreApplication::instance()->removeEventFilter(KeptShown());
         for (const QPointer<QWidget>& w : lowered_)
             if (w && w->windowHandle()) w->windowHandle()->setFlags(w->windowFlags());
         lowered_.clear();
     }
-    TopMostsLowered(const TopMostsLowered&) = delete;
-    TopMostsLowered& operator=(const TopMostsLowered&) = delete;
+    ModalWindowUp(const ModalWindowUp&) = delete;
+    ModalWindowUp& operator=(const ModalWindowUp&) = delete;
 
 private:
     static inline int depth_ = 0;
     static inline std::vector<QPointer<QWidget>> lowered_;
+    // Never destroyed: it must outlive the application object.
+    static ModalsKeptShown* KeptShown() {
+        static auto* filter = new ModalsKeptShown;
+        return filter;
+    }
 };
 
 class QtSeam : public TModalSeam {
@@ -120,7 +149,7 @@ public:
             case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
             default: box.setStandardButtons(QMessageBox::Ok); break;
         }
-        TopMostsLowered lowered;
+        ModalWindowUp up;
         switch (box.exec()) {
             case QMessageBox::Ok: return IDOK;
             case QMessageBox::Yes: return IDYES;
@@ -136,7 +165,7 @@ public:
     }
     int ShowModal(TForm& form) override {
         QWidget* w = form.Widget();
-        TopMostsLowered lowered(w);
+        ModalWindowUp up(w);
         w->setWindowModality(Qt::ApplicationModal);
         form.Show();
         QPointer<QWidget> guard(w);
@@ -151,11 +180,11 @@ public:
         return form.ModalResult;
     }
     bool ExecuteFileDialog(TOpenDialog& dialog) override {
-        TopMostsLowered lowered;
+        ModalWindowUp up;
         return ExecuteQtFileDialog(dialog);
     }
     bool ExecutePrintDialog(TPrintDialog& dialog) override {
-        TopMostsLowered lowered;
+        ModalWindowUp up;
         return ExecuteQtPrintDialog(dialog);
     }
     TMenuItem* Popup(TPopupMenu& menu, int x, int y) override {

@@ -410,6 +410,11 @@ void XServer::CloseBox(const Window& w) {
     Flush();
 }
 
+void XServer::Minimize(const Window& w) {
+    XIconifyWindow(display_, w.id, DefaultScreen(display_));
+    Flush();
+}
+
 std::string XServer::Pixels(const Window& w, int x, int y, int width, int height) {
     if (!display_) return "";
     XImage* img = XGetImage(display_, DefaultRootWindow(display_), w.x + x, w.y + y, width, height, AllPlanes, ZPixmap);

@@ -225,6 +225,75 @@ TEST_F(ManagedDesktop, TheStayOnTopDialogWaitsForTheLastModalWindow) {
     EXPECT_TRUE(x.WaitFor([&] { return TopTitle() == kWaveTitle; })) << "on top afterwards: " << TopTitle();
 }
 
+// The window manager's minimise button on a modal window (openbox offers one
+// whatever the window asks): the window is shown again at once, on top and
+// holding the keys, so the operator can answer it, and the main window takes
+// a click afterwards. A non-modal dialog may stay minimised; nothing waits for it.
+TEST_F(ManagedDesktop, AModalWindowCannotBeMinimisedOutOfReach) {
+    ASSERT_NO_FATAL_FAILURE(OpenLayoutWindow());
+    auto newWindow = [&](const std::vector<XServer::Window>& before, XServer::Window* out) {
+        return x.WaitFor([&] {
+            for (const auto& w : x.Stacking())
+                if (std::none_of(before.begin(), before.end(), [&](const auto& b) { return b.id == w.id; })) {
+                    *out = w;
+                    return true;
+                }
+            return false;
+        });
+    };
+    auto sendAsksForThePort = [&] {
+        x.ClickIn(Main(), MainSpots::sendX, MainSpots::SendY(main));
+        XServer::Window box;
+        ASSERT_TRUE(x.WaitWindow(SjisToUtf8(kNoticeTitle), &box)) << "the main window takes no click";
+        ASSERT_TRUE(x.WaitFocus(box));
+        x.Key("Return");
+        ASSERT_TRUE(x.WaitGone(SjisToUtf8(kNoticeTitle)));
+    };
+    struct Modal {
+        const char* name;
+        std::function<void()> open;
+        std::function<void(const XServer::Window&)> answer;  // ends the window
+    };
+    const Modal modals[] = {
+        {"settings dialog", [&] { FileMenuItem("c"); },
+         [&](const XServer::Window& d) { x.ClickIn(d, 288 + 37, 168 + 12); }},  // its cancel button
+        {"choice box",
+         [&] {
+             layout = Now(layout);
+             x.ClickIn(layout, layout.width - 4 - 75 + 37, 4 + 12);  // the cell delete button
+         },
+         [&](const XServer::Window& d) { x.ClickIn(d, 168 + 34, 76 + 11); }},  // its OK button
+        {"message box", [&] { x.ClickIn(Main(), MainSpots::sendX, MainSpots::SendY(main)); },
+         [&](const XServer::Window&) { x.Key("Return"); }},
+        {"file dialog", [&] { FileMenuItem("o"); }, [&](const XServer::Window&) { x.Key("Escape"); }},
+    };
+    for (const Modal& m : modals) {
+        SCOPED_TRACE(m.name);
+        const std::vector<XServer::Window> before = x.Stacking();
+        ASSERT_NO_FATAL_FAILURE(m.open());
+        XServer::Window modal;
+        ASSERT_TRUE(newWindow(before, &modal)) << "the window did not open";
+        ASSERT_TRUE(x.WaitFocus(modal));
+        x.Minimize(modal);
+        EXPECT_TRUE(x.WaitFor([&] {
+            std::vector<XServer::Window> s = x.Stacking();
+            return !s.empty() && s.back().id == modal.id;
+        })) << "not on top again; on top: " << TopTitle();
+        ASSERT_TRUE(x.WaitFocus(modal)) << "does not take the keys again";
+        ASSERT_NO_FATAL_FAILURE(m.answer(Now(modal)));
+        ASSERT_TRUE(x.WaitFor([&] {
+            std::vector<XServer::Window> s = x.Stacking();
+            return std::none_of(s.begin(), s.end(), [&](const auto& w) { return w.id == modal.id; });
+        })) << "the answer did not reach the window";
+        ASSERT_NO_FATAL_FAILURE(sendAsksForThePort());
+    }
+
+    ASSERT_NO_FATAL_FAILURE(OpenWaveDialog());
+    x.Minimize(wave);
+    EXPECT_TRUE(x.WaitGone(kWaveTitle)) << "the wave dialog did not minimise";
+    ASSERT_NO_FATAL_FAILURE(sendAsksForThePort());
+}
+
 // Dialog borders are fixed: the manager offers neither resizing nor
 // maximising, and the windows ask for no minimise or maximise button. The
 // main and layout windows keep all of them.
