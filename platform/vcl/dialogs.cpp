@@ -52,7 +52,8 @@ QStringList NameFilters(const std::string& filter) {
 
 bool ExecuteQtFileDialog(TOpenDialog& d) {
     QFileDialog dlg;
-    dlg.setWindowTitle(ToQ(d.Title));
+    // Without a title of its own the dialog keeps Qt's, in the desktop's language.
+    if (!d.Title.empty()) dlg.setWindowTitle(ToQ(d.Title));
     dlg.setAcceptMode(d.IsSave() ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dlg.setFileMode(d.Options & ofFileMustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dlg.setOption(QFileDialog::DontConfirmOverwrite, !(d.Options & ofOverwritePrompt));
