@@ -366,6 +366,21 @@ void XServer::Drag(int fromX, int fromY, int toX, int toY) {
     Flush();
 }
 
+void XServer::MoveWindow(const Window& w, int x, int y) {
+    XEvent e;
+    std::memset(&e, 0, sizeof e);
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w.id;
+    e.xclient.message_type = XInternAtom(display_, "_NET_MOVERESIZE_WINDOW", False);
+    e.xclient.format = 32;
+    // Static gravity (the client's own corner), x and y given, from a pager.
+    e.xclient.data.l[0] = StaticGravity | (1 << 8) | (1 << 9) | (2 << 12);
+    e.xclient.data.l[1] = x;
+    e.xclient.data.l[2] = y;
+    XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+    Flush();
+}
+
 int XServer::FrameTop(const Window& w) {
     std::vector<unsigned long> extents = WindowList(display_, w.id, "_NET_FRAME_EXTENTS");
     return extents.size() == 4 ? static_cast<int>(extents[2]) : 0;

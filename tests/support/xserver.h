@@ -72,6 +72,9 @@ public:
     void DoubleClickIn(const Window& w, int x, int y) { DoubleClick(w.x + x, w.y + y); }
     // Presses the left button at one point, moves with it held and lets go at another.
     void Drag(int fromX, int fromY, int toX, int toY);
+    // Asks the window manager to put the window's own top-left corner at x, y,
+    // as a pager does (it moves the frame around it).
+    void MoveWindow(const Window& w, int x, int y);
     // Height of the window manager's title bar and frame above the window (0 without one).
     int FrameTop(const Window& w);
     // What a window manager sends when its close box is clicked.

@@ -130,20 +130,18 @@ protected:
         layout = Now(layout);
     }
 
-    // Drags the wave dialog by its title bar until it covers the middle of the
-    // spot; a drag that the machine's load cut short is taken up again.
+    // Puts the wave dialog over the middle of the spot. The window manager
+    // moves it: under load openbox now and then lets a title-bar press pass
+    // without starting the move, and where the dialog stands is only this
+    // test's setting, not what it checks.
     void CoverWithWave(const XServer::Window& spot) {
         wave = Now(wave);
         const int wantX = spot.x + spot.width / 2 - wave.width / 2, wantY = spot.y + spot.height / 2 - wave.height / 2;
-        auto there = [&] {
-            wave = Now(wave);
-            return std::abs(wave.x - wantX) <= 4 && std::abs(wave.y - wantY) <= 4;
-        };
+        x.MoveWindow(wave, wantX, wantY);
         ASSERT_TRUE(x.WaitFor([&] {
-            int fromX = wave.x + wave.width / 2, fromY = wave.y - std::max(4, x.FrameTop(wave) / 2);
-            x.Drag(fromX, fromY, fromX + wantX - wave.x, fromY + wantY - wave.y);
-            return x.WaitFor(there, 5000);
-        })) << "the wave dialog did not move";
+            wave = Now(wave);
+            return wave.x == wantX && wave.y == wantY;
+        })) << "the wave dialog did not move: at " << wave.x << "," << wave.y << ", asked for " << wantX << "," << wantY;
     }
 
     XServer x;
