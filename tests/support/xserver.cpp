@@ -292,16 +292,26 @@ bool XServer::WaitGone(const std::string& titlePrefix) {
 
 bool XServer::WaitPopup(Window* out) {
     return WaitFor([&] {
-        bool shown = false;
+        bool shown = false, menu = false;
         for (const Window& w : Windows())
             if (w.overrideRedirect && w.width > 1 && w.height > 1) {
                 if (out) *out = w;
                 shown = true;
+                menu = false;
+                for (const std::string& type : AtomNames(display_, w.id, "_NET_WM_WINDOW_TYPE"))
+                    if (type == "_NET_WM_WINDOW_TYPE_POPUP_MENU" || type == "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU")
+                        menu = true;
             }
         if (!shown) return false;
-        // A menu takes the keyboard a moment after it shows; until then a key
-        // would go to the window under it. Our own grab fails while the menu
-        // holds the keyboard, and is let go at once when it does not.
+        // A menu is shown only once the program routes keys to it, so the
+        // next key reaches it even when the menu did not get the keyboard
+        // (it does not when another client holds the keyboard just then, and
+        // it does not try again).
+        if (menu) return true;
+        // Another pop-up takes the keyboard a moment after it shows; until
+        // then a key would go to the window under it. Our own grab fails
+        // while the pop-up holds the keyboard, and is let go at once when it
+        // does not.
         int r = XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
         if (r == GrabSuccess) XUngrabKeyboard(display_, CurrentTime);
         Flush();
@@ -330,6 +340,12 @@ bool XServer::WaitFocus(const Window& w) {
         }
         return inside;
     });
+}
+
+void XServer::HoldKeyboard(bool hold) {
+    if (hold) XGrabKeyboard(display_, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    else XUngrabKeyboard(display_, CurrentTime);
+    Flush();
 }
 
 void XServer::MoveTo(int x, int y) {

@@ -55,10 +55,12 @@ public:
     bool WaitFor(const std::function<bool()>& condition, int ms = kXGiveUpMs);
     bool WaitWindow(const std::string& titlePrefix, Window* out = nullptr);
     bool WaitGone(const std::string& titlePrefix);
-    // Waits for a shown pop-up (a menu) that has taken the keyboard, and returns it.
+    // Waits for a shown menu, or another pop-up that has taken the keyboard, and returns it.
     bool WaitPopup(Window* out = nullptr);
     // Waits until keys go to the window (it holds the input focus).
     bool WaitFocus(const Window& w);
+    // Holds the keyboard as another client can, or lets it go.
+    void HoldKeyboard(bool hold);
 
     // Pointer and keys.
     void MoveTo(int x, int y);

@@ -213,6 +213,22 @@ TEST_F(RealProgram, WindowTitlesAreExactlyTheCaptions) {
     EXPECT_EQ(wave.title, "frmWaveEdit");
 }
 
+// A menu that opens while another client holds the keyboard gets no grab of
+// its own, and never tries again; the program still sends it the keys.
+TEST_F(RealProgram, AMenuOpenedWhileTheKeyboardIsHeldTakesItsKey) {
+    x.HoldKeyboard(true);
+    x.ClickIn(main, MainSpots::fileX, MainSpots::fileY);
+    ASSERT_TRUE(x.WaitFor([&] {
+        for (const auto& w : x.Windows())
+            if (w.overrideRedirect && w.width > 1 && w.height > 1) return true;
+        return false;
+    })) << "the File menu did not open";
+    x.HoldKeyboard(false);
+    ASSERT_TRUE(x.WaitPopup()) << "the open menu was not seen";
+    x.Key("c");
+    EXPECT_TRUE(x.WaitWindow(SjisToUtf8(kSettingsTitle))) << "the key did not reach the menu";
+}
+
 // A save onto a full disk, chosen in the real save dialog: the box that names
 // the file comes up over the main window and goes with Enter; neither file
 // is written and the main window takes input again.
