@@ -441,9 +441,18 @@ void XServer::CloseBox(const Window& w) {
     Flush();
 }
 
-void XServer::Minimize(const Window& w) {
+bool XServer::Minimize(const Window& w) {
+    if (!display_) return false;
+    XSelectInput(display_, w.id, StructureNotifyMask);
     XIconifyWindow(display_, w.id, DefaultScreen(display_));
-    Flush();
+    XEvent e;
+    bool unmapped = WaitFor([&] {
+        XSync(display_, False);
+        return XCheckTypedWindowEvent(display_, w.id, UnmapNotify, &e) != 0;
+    });
+    XSelectInput(display_, w.id, NoEventMask);
+    XSync(display_, True);
+    return unmapped;
 }
 
 std::string XServer::Pixels(const Window& w, int x, int y, int width, int height) {

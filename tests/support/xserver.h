@@ -82,7 +82,8 @@ public:
     // What a window manager sends when its close box is clicked.
     void CloseBox(const Window& w);
     // What a minimise button asks of the window manager: the window iconic.
-    void Minimize(const Window& w);
+    // Waits until the manager has taken the window off the screen (false when it never does).
+    bool Minimize(const Window& w);
 
     // What the screen shows in a rectangle of the window, to compare with later.
     std::string Pixels(const Window& w, int x, int y, int width, int height);

@@ -239,6 +239,10 @@ TEST_F(ManagedDesktop, AModalWindowCannotBeMinimisedOutOfReach) {
             return false;
         });
     };
+    auto shown = [&](const XServer::Window& w) {
+        std::vector<XServer::Window> s = x.Stacking();
+        return std::any_of(s.begin(), s.end(), [&](const auto& v) { return v.id == w.id; });
+    };
     auto sendAsksForThePort = [&] {
         x.ClickIn(Main(), MainSpots::sendX, MainSpots::SendY(main));
         XServer::Window box;
@@ -272,24 +276,21 @@ TEST_F(ManagedDesktop, AModalWindowCannotBeMinimisedOutOfReach) {
         XServer::Window modal;
         ASSERT_TRUE(newWindow(before, &modal)) << "the window did not open";
         ASSERT_TRUE(x.WaitFocus(modal));
-        x.Minimize(modal);
+        ASSERT_TRUE(x.Minimize(modal)) << "the window manager did not minimise the window";
         EXPECT_TRUE(x.WaitFor([&] {
             std::vector<XServer::Window> s = x.Stacking();
             return !s.empty() && s.back().id == modal.id;
         })) << "not on top again; on top: " << TopTitle();
         ASSERT_TRUE(x.WaitFocus(modal)) << "does not take the keys again";
         ASSERT_NO_FATAL_FAILURE(m.answer(Now(modal)));
-        ASSERT_TRUE(x.WaitFor([&] {
-            std::vector<XServer::Window> s = x.Stacking();
-            return std::none_of(s.begin(), s.end(), [&](const auto& w) { return w.id == modal.id; });
-        })) << "the answer did not reach the window";
+        ASSERT_TRUE(x.WaitFor([&] { return !shown(modal); })) << "the answer did not reach the window";
         ASSERT_NO_FATAL_FAILURE(sendAsksForThePort());
     }
 
     ASSERT_NO_FATAL_FAILURE(OpenWaveDialog());
-    x.Minimize(wave);
-    EXPECT_TRUE(x.WaitGone(kWaveTitle)) << "the wave dialog did not minimise";
+    ASSERT_TRUE(x.Minimize(wave)) << "the wave dialog did not minimise";
     ASSERT_NO_FATAL_FAILURE(sendAsksForThePort());
+    EXPECT_FALSE(shown(wave)) << "the wave dialog came back by itself";
 }
 
 // Dialog borders are fixed: the manager offers neither resizing nor
