@@ -3,11 +3,18 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QFile>
 #include <QPrinter>
+#include <cerrno>
 #include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <memory>
 #include <utility>
 #include <vector>
 
+#include "os/paths.h"
+#include "os/wholefile.h"
 #include "vcl/dialogs.h"
 
 namespace {
@@ -25,6 +32,49 @@ QFont QtPrintFont(const TPrinterFont& f, int dpi) {
     font.Style = f.Style;
     return QtFont(font, MulDiv(f.Size, dpi, 72));
 }
+
+// Qt's PDF engine does not tell when it cannot write its file: on a full disk
+// it leaves a short or empty file behind and reports success. So the engine
+// writes into memory, and the file is then written here, whole or not at all,
+// with the system's reason when it cannot be.
+class PdfThroughMemory {
+public:
+    explicit PdfThroughMemory(QPrinter& printer) : printer_(printer), target_(printer.outputFileName()) {
+        fd_ = ::memfd_create("print", MFD_CLOEXEC);
+        if (fd_ < 0) throw EPrinter("The print job could not be started");
+        printer_.setOutputFileName(QString("/proc/self/fd/%1").arg(fd_));
+    }
+    ~PdfThroughMemory() {
+        printer_.setOutputFileName(target_);
+        ::close(fd_);
+    }
+    PdfThroughMemory(const PdfThroughMemory&) = delete;
+    PdfThroughMemory& operator=(const PdfThroughMemory&) = delete;
+
+    // After the engine has ended the document.
+    void Write() {
+        std::string bytes;
+        char buf[65536];
+        ssize_t n;
+        for (off_t at = 0; (n = ::pread(fd_, buf, sizeof buf, at)) > 0; at += n) bytes.append(buf, static_cast<size_t>(n));
+        int err = 0;
+        // A document the engine could not finish (a file size limit stops it
+        // in memory too): one more byte tells the system's reason.
+        if (n < 0) err = errno;
+        else if (!Complete(bytes)) err = ::pwrite(fd_, "", 1, static_cast<off_t>(bytes.size())) < 0 ? errno : EIO;
+        else if (!os::WriteWholeFile(os::KeepPath(QFile::encodeName(target_).toStdString()), bytes)) err = errno;
+        if (err) throw EPrinter("Cannot write the print file " + ToSjis(target_) + "\n" + os::SystemReason(err));
+    }
+
+private:
+    static bool Complete(const std::string& pdf) {
+        size_t end = pdf.rfind("%%EOF");
+        return end != std::string::npos && pdf.find_first_not_of("\r\n", end + 5) == std::string::npos;
+    }
+    QPrinter& printer_;
+    QString target_;
+    int fd_ = -1;
+};
 
 // Keeps the job's pages until it ends and only then paints them on the Qt
 // printer: neither the PDF nor the CUPS engine can take back a page it was
@@ -51,6 +101,9 @@ public:
         std::vector<Page> pages = std::exchange(pages_, {});
         QPrinter& printer = QtPrinter();
         printer.setDocName(ToQ(title_));
+        std::unique_ptr<PdfThroughMemory> pdf;
+        if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+            pdf = std::make_unique<PdfThroughMemory>(printer);
         QPainter painter;
         if (!painter.begin(&printer)) throw EPrinter("The print job could not be started");
         for (size_t i = 0; i < pages.size(); ++i) {
@@ -66,6 +119,7 @@ public:
         }
         painter.end();
         if (printer.printerState() == QPrinter::Error) throw EPrinter("The printer reported an error");
+        if (pdf) pdf->Write();
     }
     void Abort() override { pages_.clear(); }
 

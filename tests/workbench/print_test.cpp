@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <cerrno>
+
+#include "os/wholefile.h"
+#include "refusing_folder.h"
 #include "tool_fixture.h"
 #include "vcl/printers.h"
 
@@ -374,8 +378,8 @@ TEST_F(PrintTest, RealPrinterWritesThePageIntoAPdf) {
     EXPECT_EQ(pages, 1u);
 }
 
-// A PDF file that cannot be written: the job fails before anything is
-// painted, and the printer is free again.
+// A PDF file in a folder that is not there: the job fails with the file's
+// name and the reason, and the printer is free again.
 TEST_F(PrintTest, RealPrinterThatCannotStartReportsIt) {
     SetPrinterBackend(nullptr);
     std::string pdf = dir / "missing/table-print.pdf";
@@ -385,9 +389,44 @@ TEST_F(PrintTest, RealPrinterThatCannotStartReportsIt) {
     PrintToPdfFile("");
 
     ASSERT_EQ(responder.Count("exception"), 1);
-    EXPECT_EQ(responder.Last("exception")->text, "The print job could not be started");
+    EXPECT_EQ(responder.Last("exception")->text, "Cannot write the print file " + pdf + "\n" + os::SystemReason(ENOENT));
     EXPECT_FALSE(Printer()->Printing());
     EXPECT_FALSE(std::filesystem::exists(pdf));
+}
+
+// A PDF file onto a disk with no room: the operator is told the file and the
+// system's reason, and the file there before is left as it was. The same
+// folder with room takes the whole document in its place.
+TEST_F(PrintTest, RealPrinterTellsAPdfTheDiskCannotTake) {
+    SetPrinterBackend(nullptr);
+    Fill(1, "380", "TV", "OK");
+    for (Refusal how : {Refusal::None, Refusal::FullDisk}) {
+        SCOPED_TRACE(RefusalName(how));
+        RefusingFolder place(how);
+        if (!place.SkipReason().empty()) GTEST_SKIP() << place.SkipReason();
+        place.Put("print.pdf", "old");
+        const std::string pdf = place / "print.pdf";
+        std::string why = place.Arm();
+        if (!why.empty()) GTEST_SKIP() << why;
+        PrintToPdfFile(pdf);
+        const int before = responder.Count("exception");
+        frmMain->btnTablePrint->Click();
+        PrintToPdfFile("");
+        place.Disarm();
+
+        EXPECT_FALSE(Printer()->Printing());
+        std::string bytes = ReadFileBytes(pdf);
+        if (how == Refusal::None) {
+            EXPECT_EQ(responder.Count("exception"), before);
+            EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+            EXPECT_NE(bytes.find("%%EOF"), std::string::npos);
+            continue;
+        }
+        ASSERT_EQ(responder.Count("exception"), before + 1) << "the failed print was shown as done";
+        EXPECT_EQ(responder.Last("exception")->text,
+                  "Cannot write the print file " + pdf + "\n" + os::SystemReason(place.Mounted() ? ENOSPC : EFBIG));
+        EXPECT_EQ(bytes, "old");
+    }
 }
 
 }  // namespace
