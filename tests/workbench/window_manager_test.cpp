@@ -99,39 +99,22 @@ protected:
     // pop-up item for the wave dialog.
     void OpenWaveDialog() {
         ASSERT_TRUE(x.WaitFocus(Main())) << "the main window does not take the keys";
-        auto popup = [&](XServer::Window* menu) {
-            x.ClickIn(main, MainSpots::commentX, MainSpots::RowY(12), 3);
-            return x.WaitPopup(menu);
-        };
-        auto closePopup = [&] {
-            x.Key("Escape");
-            return x.WaitFor([&] {
-                auto w = x.Windows();
-                return std::none_of(w.begin(), w.end(), [](const auto& v) { return v.overrideRedirect && v.width > 1 && v.height > 1; });
-            });
-        };
-        // The mode adds an item to the table's pop-up: that tells it is on. (The
-        // status bar's mark can change by a late first paint as well.) The menu
-        // opens after the program has taken the double-click, so it shows the
-        // mode the double-click left; one that the machine's load split into two
-        // clicks is given again.
-        XServer::Window plain, menu;
-        ASSERT_TRUE(popup(&plain)) << "the table's pop-up did not open";
-        ASSERT_TRUE(closePopup());
+        // The mode shows its mark in the status bar's second panel. A double-click
+        // that the machine's load split into two clicks is given again.
+        auto mark = [&] { return x.Pixels(main, 84, MainSpots::StatusY(main) - 6, 50, 12); };
+        const std::string off = mark();
         ASSERT_TRUE(x.WaitFor([&] {
             x.DoubleClickIn(main, 40, MainSpots::StatusY(main));
-            if (!popup(&menu)) return false;
-            if (menu.height > plain.height) return true;
-            closePopup();
-            return false;
+            // Long enough for any redraw: a second double-click would switch it off.
+            return x.WaitFor([&] { return mark() != off; }, 10000);
         })) << "the analysis-log mode did not come on";
         // The pop-up's item second from the bottom, chosen by keys with the
         // pointer off the menu. Should an item come under the pointer in
         // between, the choice is "Cancel", which changes nothing: choose again.
-        bool open = true;
         ASSERT_TRUE(x.WaitFor([&] {
-            if (!open && !popup(&menu)) return false;
-            open = false;
+            x.ClickIn(main, MainSpots::commentX, MainSpots::RowY(12), 3);
+            XServer::Window menu;
+            if (!x.WaitPopup(&menu)) return false;
             x.MoveTo(menu.x - 20, menu.y + menu.height / 2);
             x.Key("Up");
             x.Key("Up");
