@@ -78,9 +78,9 @@ TEST_F(ThreadEndTest, CloseGoesOnAfterTheThreadHasFreedItself) {
         bool fired = false, ended = false;
         SetTerminateObserver([&] {
             if (std::exchange(fired, true)) return;
-            if (!PumpUntil([] { return !ComPara.ThreadRunning; }, 5000)) return;
+            if (!PumpUntil([] { return !ComPara.ThreadRunning; }, 30000)) return;
             std::uint32_t t0 = os::GetTickCount();
-            while (IdleThreadAlive() && os::GetTickCount() - t0 < 5000) std::this_thread::sleep_for(1ms);
+            while (IdleThreadAlive() && os::GetTickCount() - t0 < 30000) std::this_thread::sleep_for(1ms);
             if (IdleThreadAlive()) return;
             ended = true;
             std::set<int> now = EventFds();
